@@ -1,0 +1,45 @@
+#pragma once
+// The address box's Enter key and the six events of the site-browser pane. They
+// keep the address box, its history list, status panel 1 and the caption in step
+// with the pane. The service pane is never watched.
+#include "platform/status.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class AddressBox;
+class BrowserPane;
+
+namespace browsing {
+
+inline constexpr char kCaption[] = "Dure Rudaruza RAZ udi Zuv IRA Radu";
+inline constexpr char kOpeningPage[] = "Opening Page.....";
+inline constexpr char kDownloadFinished[] = "Download Finished...";
+inline constexpr char kBeginningDownload[] = "Beginning Download.....";
+inline constexpr char kDocumentFinished[] = "Document Finished.";
+
+class PageEvents : public QObject {
+    Q_OBJECT
+public:
+    using TextSetter = std::function<void(const QString&)>;
+    PageEvents(BrowserPane* Web, AddressBox* Urlbox, TextSetter setStatusMessage,
+               TextSetter setCaption, QObject* parent = nullptr);
+
+    // Only Enter (13) does anything: open the box's text, then append it to the list.
+    Status Urlbox_KeyPress(int& KeyAscii);
+    void Web_StatusTextChange(const QString& Text);
+    void Web_DownloadBegin();
+    void Web_DownloadComplete();
+    void Web_FileDownload(bool& Cancel);
+    void Web_NavigateComplete2(const QString& URL);
+    void Web_DocumentComplete(const QString& URL);
+
+private:
+    QPointer<BrowserPane> Web;
+    QPointer<AddressBox> Urlbox;
+    TextSetter setStatusMessage_;
+    TextSetter setCaption_;
+};
+
+}

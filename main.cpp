@@ -1,0 +1,48 @@
+// Start reading here: prepare the engine, make the application, show the main window.
+#include "platform/enginesetup.h"
+#include "platform/prompts.h"
+#include "platform/shellopen.h"
+#include "platform/webenginepane.h"
+#include "resources/pictures.h"
+#include "shell/dialogwindows.h"
+#include "shell/frmweb.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QWebEngineProfile>
+
+#include <unistd.h>
+
+#ifndef CORVALENT_SERVICE_HOME
+#define CORVALENT_SERVICE_HOME "https://corvalent.example"
+#endif
+
+int main(int argc, char* argv[])
+{
+    QTextStream err(stderr);
+    prepareEngineEnvironment(getuid(), &err);
+    chooseSceneGraph();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvalent"));
+    QApplication::setDesktopFileName(QStringLiteral("corvalent"));
+    initResources();
+    QApplication::setWindowIcon(pictures::appIcon());
+
+    const QString appFolder = QCoreApplication::applicationDirPath();
+    QWebEngineProfile* profile = createProfile(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &app);
+    DialogPrompts prompts;
+    DesktopShellOpen shell;
+    DialogWindows dialogs(appFolder, pictures::form1Icon());
+    // The window's pages go before the profile, which the application owns.
+    frmWeb window(
+        appFolder, QStringLiteral(CORVALENT_SERVICE_HOME),
+        [profile, &prompts](QWidget* parent) -> BrowserPane* {
+            return new WebEnginePane(profile, &prompts, parent);
+        },
+        shell, dialogs);
+    window.Form_Load();
+    window.showCentred();
+    return app.exec();
+}

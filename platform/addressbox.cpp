@@ -1,0 +1,42 @@
+#include "platform/addressbox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+AddressBox::AddressBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setCompleter(nullptr);
+    setDuplicatesEnabled(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxCount(std::numeric_limits<int>::max());
+    lineEdit()->installEventFilter(this);
+}
+
+void AddressBox::appendItem(const QString& item)
+{
+    const QString shown = currentText();
+    const bool blocked = blockSignals(true);
+    addItem(item);
+    if (currentText() != shown)
+        setEditText(shown);
+    blockSignals(blocked);
+}
+
+bool AddressBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            code = 13;
+        else if (!key->text().isEmpty())
+            code = key->text().at(0).unicode();
+        if (code != 0) {
+            emit KeyPress(code);
+            if (code == 0)
+                return true;  // a handler swallowed the key
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}

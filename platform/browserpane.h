@@ -1,0 +1,50 @@
+#pragma once
+// The embedded browser component as the windows see it: a handful of operations and
+// the six page events. Implemented on Qt WebEngine (webenginepane.h) and, for tests,
+// by a recording fake.
+#include "platform/status.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+class BrowserPane : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~BrowserPane() override = default;
+
+    virtual QWidget* widget() = 0;
+
+    // The text is read as a browser's address bar reads it. The empty text is
+    // "nothing to open": no load and no failure. A text that cannot become a URL
+    // is refused with a failure.
+    virtual Status Navigate(const QString& address) = 0;
+    // A POST of postData to url; headers holds "Name: value" lines ended by CR LF.
+    // Flags and target frame are accepted as the component took them (0 and "").
+    virtual Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
+                             const QByteArray& postData, const QString& headers) = 0;
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    virtual void Stop() = 0;
+    virtual void Refresh() = 0;
+    // Prints the shown page after the print prompt; does nothing without a document.
+    virtual void PrintWithPrompt() = 0;
+    virtual bool hasDocument() const = 0;
+    // The address of the top-level document, fully encoded.
+    virtual QString LocationURL() const = 0;
+    // Stops loading and lets go of the page and its renderer; the pane stays usable
+    // as an object but shows nothing afterwards.
+    virtual void release() = 0;
+
+signals:
+    void StatusTextChange(const QString& text);
+    void DownloadBegin();
+    void DownloadComplete();
+    // A file download is about to start; a handler may set Cancel to true.
+    void FileDownload(bool& Cancel);
+    void NavigateComplete2(const QString& url);
+    void DocumentComplete(const QString& url);
+};

@@ -1,0 +1,45 @@
+#include "platform/enginesetup.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QTextStream>
+#include <QWebEngineProfile>
+
+namespace {
+
+constexpr char chromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char noSandbox[] = "--no-sandbox";
+
+}
+
+void prepareEngineEnvironment(uid_t uid, QTextStream* err)
+{
+    if (uid != 0)
+        return;
+    const QByteArray flags = qgetenv(chromiumFlags);
+    if (flags.simplified().split(' ').contains(noSandbox))
+        return;
+    qputenv(chromiumFlags, flags.isEmpty() ? QByteArray(noSandbox) : flags + ' ' + noSandbox);
+    if (err)
+        *err << "Running as root: starting the web engine with " << noSandbox << Qt::endl;
+}
+
+void chooseSceneGraph(const QString& driDirectory)
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    const QStringList renderNodes = QDir(driDirectory).entryList(
+        {QStringLiteral("renderD*")}, QDir::Files | QDir::System);
+    if (renderNodes.isEmpty())
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
+{
+    auto* profile = new QWebEngineProfile(QStringLiteral("corvalent"), parent);
+    const QDir root(storagePath);
+    profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));
+    profile->setCachePath(root.filePath(QStringLiteral("cache")));
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    return profile;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What Qt WebEngine needs before the application object exists, and the program's
+// one persistent profile.
+#include <QString>
+#include <sys/types.h>
+
+class QObject;
+class QTextStream;
+class QWebEngineProfile;
+
+// As root the engine refuses to start inside its sandbox: add --no-sandbox to the
+// engine's flags (keeping any already set) and say so on err. Other users: nothing.
+void prepareEngineEnvironment(uid_t uid, QTextStream* err);
+
+// Without a render node the scene graph falls back to software rendering, unless the
+// user chose a backend. Call before the application object exists.
+void chooseSceneGraph(const QString& driDirectory = QStringLiteral("/dev/dri"));
+
+// The persistent, named profile both panes share; cookies, storage and cache live under
+// storagePath. Every page on it must be deleted before it.
+QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent);

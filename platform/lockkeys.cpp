@@ -1,0 +1,92 @@
+#include "platform/lockkeys.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#ifdef CORV_HAVE_X11
+#include <QtGui/qguiapplication_platform.h>
+#include <X11/XKBlib.h>
+// Xlib names some event types with macros that clash with QEvent's.
+#undef KeyPress
+#undef KeyRelease
+#endif
+
+namespace {
+
+// The indicator state, when an X display is there to ask.
+bool readIndicators(bool* num, bool* caps)
+{
+#ifdef CORV_HAVE_X11
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    unsigned int state = 0;
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success)
+        return false;
+    const auto named = [display, state](const char* name, bool* out) {
+        Atom atom = XInternAtom(display, name, True);
+        int index = -1;
+        if (atom != None && XkbGetNamedIndicator(display, atom, &index, nullptr, nullptr, nullptr)
+            && index >= 0)
+            *out = (state >> index) & 1u;
+    };
+    named("Num Lock", num);
+    named("Caps Lock", caps);
+    return true;
+#else
+    Q_UNUSED(num);
+    Q_UNUSED(caps);
+    return false;
+#endif
+}
+
+}
+
+LockKeys::LockKeys(QObject* parent) : QObject(parent)
+{
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
+    refresh();
+}
+
+void LockKeys::refresh()
+{
+    bool num = num_, caps = caps_;
+    readIndicators(&num, &caps);
+    update(num, caps, insert_);
+}
+
+bool LockKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key events reach the application filter once per receiver on the way up;
+    // only the window-level delivery counts, so one press toggles once.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationActivate || type == QEvent::WindowActivate) {
+        refresh();
+    } else if ((type == QEvent::KeyRelease || type == QEvent::KeyPress) && watched->isWindowType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool num = num_, caps = caps_, insert = insert_;
+        const bool fromX = readIndicators(&num, &caps);
+        if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+            if (key->key() == Qt::Key_Insert)
+                insert = !insert;
+            if (!fromX && key->key() == Qt::Key_NumLock)
+                num = !num;
+            if (!fromX && key->key() == Qt::Key_CapsLock)
+                caps = !caps;
+        }
+        update(num, caps, insert);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LockKeys::update(bool num, bool caps, bool insert)
+{
+    const bool differs = num != num_ || caps != caps_ || insert != insert_;
+    num_ = num;
+    caps_ = caps;
+    insert_ = insert;
+    if (differs)
+        emit changed(num_, caps_, insert_);
+}

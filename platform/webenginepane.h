@@ -1,0 +1,82 @@
+#pragma once
+// The browser pane on Qt WebEngine: one QWebEngineView and its page, built on the
+// program's persistent profile.
+//
+// Lifetimes: the profile and the prompts are not owned and must outlive the pane.
+// The pane deletes its page (in release() or its destructor) while the profile still
+// exists, which is what Qt WebEngine requires of every page.
+#include "platform/browserpane.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <memory>
+
+class EnginePrompts;
+class QAuthenticator;
+class QPrinter;
+class QUrl;
+class QWebEngineCertificateError;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// "Name: value" lines, separated by CR LF; empty and nameless lines are skipped and
+// the text around the colon is trimmed.
+HeaderList parseHeaderLines(const QString& headers);
+
+class WebEnginePane : public BrowserPane {
+    Q_OBJECT
+public:
+    WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts, QWidget* parentWidget,
+                  QObject* parent = nullptr);
+    ~WebEnginePane() override;
+
+    QWidget* widget() override;
+
+    Status Navigate(const QString& address) override;
+    Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
+                     const QByteArray& postData, const QString& headers) override;
+    void GoBack() override;
+    void GoForward() override;
+    void Stop() override;
+    void Refresh() override;
+    void PrintWithPrompt() override;
+    bool hasDocument() const override;
+    QString LocationURL() const override;
+    void release() override;
+
+    // The pane's own page, or null after release().
+    QWebEnginePage* page() const;
+    // Called by the profile's one download handler for a download this pane's page started.
+    void handleDownloadRequest(QWebEngineDownloadRequest* request);
+
+private:
+    void connectPage();
+    void handlePageLoadStarted();
+    void handlePageLoadFinished(bool ok);
+    void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
+    void handlePageUrlChanged(const QUrl& url);
+    void handlePageLinkHovered(const QString& url);
+    void handlePageNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void handlePageAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator);
+    void handlePageCertificateError(const QWebEngineCertificateError& error);
+    void handlePageRenderProcessTerminated();
+    void handleViewPrintFinished(bool success);
+    QString suggestedSavePath(const QWebEngineDownloadRequest* request) const;
+
+    QWebEngineProfile* const profile_;
+    EnginePrompts* const prompts_;
+    QPointer<QWebEngineView> view_;
+    QPointer<QWebEnginePage> page_;
+    // The print job's printer lives until the view reports printFinished.
+    std::unique_ptr<QPrinter> printer_;
+    bool printBusy_ = false;
+    bool hasDocument_ = false;
+};

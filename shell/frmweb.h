@@ -1,0 +1,112 @@
+#pragma once
+// The main window. Controls and handlers keep the names of the window definition:
+// a handler is named after its control and its event (TabStrip1_Click, Form_Resize).
+// The browsing, site-query and account handlers live in their own folders; this
+// window owns the controls, wires every event in one place, starts up and lays out.
+#include "platform/status.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class AddressBox;
+class BrowserPane;
+class DialogWindows;
+class LockKeys;
+class QAction;
+class QLabel;
+class QMenu;
+class ShellOpen;
+class StatusBar;
+class TabStrip;
+class Toolbar;
+namespace account { struct LoginContext; }
+namespace browsing { class Commands; class PageEvents; }
+namespace tools { class SiteQueries; }
+
+class frmWeb : public QMainWindow {
+    Q_OBJECT
+    // Created first: every control is its child.
+    QWidget* const client_;
+
+public:
+    // Makes one browser pane as a child of the given widget.
+    using PaneFactory = std::function<BrowserPane*(QWidget* parent)>;
+
+    frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
+           DialogWindows& dialogs, QWidget* parent = nullptr);
+    ~frmWeb() override;
+
+    void Form_Load();
+    void Form_Resize();
+    void TabStrip1_Click();
+    // Shows the window centred on its screen.
+    void showCentred();
+
+    // Public methods other windows call.
+    void loadPasswordInit();
+    Result<QString> ReadTextFileContents(const QString& file);
+    bool File_Exists(const QString& PathName, bool Directory = false);
+
+    void mnuTalvernPassword_Click();
+    void mnuSetHomepage_Click();
+
+    // Controls.
+    Toolbar* const Toolbar1;
+    BrowserPane* const Web;
+    StatusBar* const StatusBar1;
+    AddressBox* const Urlbox;
+    TabStrip* const TabStrip1;
+    Toolbar* const Toolbar2;
+    BrowserPane* const Web2;
+    QWidget* const picboxAddress;
+    QLabel* const Label1;
+
+    // Menus.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuNavigate = nullptr;
+    QAction* mnuBack = nullptr;
+    QAction* mnuForward = nullptr;
+    QAction* mnuStop = nullptr;
+    QAction* mnuRefresh = nullptr;
+    QAction* mnuDuzu = nullptr;
+    QAction* mnuTalvern = nullptr;
+    QMenu* mnuTools = nullptr;
+    QAction* mnuSnipe = nullptr;
+    QAction* mnuLinksToURL = nullptr;
+    QAction* mnuSetHomepage = nullptr;
+    QAction* mnuTalvernPassword = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuContents = nullptr;
+    QAction* mnuTalvernHomepage = nullptr;
+
+    browsing::Commands* commands() const { return commands_; }
+    browsing::PageEvents* pageEvents() const { return pageEvents_; }
+    tools::SiteQueries* siteQueries() const { return siteQueries_; }
+    const QString& appFolder() const { return appFolder_; }
+    const QString& serviceHome() const { return serviceHome_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolbars();
+    void createTabs();
+    void placeControls();
+    void wireEvents();
+    void setTabOrder();
+    account::LoginContext loginContext();
+
+    QString appFolder_;
+    QString serviceHome_;
+    ShellOpen& shell_;
+    DialogWindows& dialogs_;
+    LockKeys* lockKeys_;
+    tools::SiteQueries* siteQueries_;
+    browsing::Commands* commands_;
+    browsing::PageEvents* pageEvents_;
+};

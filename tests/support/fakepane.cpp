@@ -1,0 +1,89 @@
+#include "fakepane.h"
+
+FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
+
+FakePane::~FakePane()
+{
+    // A window that took the widget in owns it now.
+    if (widget_ && !widget_->parent())
+        delete widget_;
+}
+
+QWidget* FakePane::widget()
+{
+    if (!widget_) {
+        widget_ = new QWidget;
+        widget_->setObjectName(objectName());
+    }
+    return widget_;
+}
+
+Status FakePane::Navigate(const QString& address)
+{
+    calls << QStringLiteral("Navigate(%1)").arg(address);
+    if (refuseNavigation)
+        return Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"));
+    return {};
+}
+
+Status FakePane::Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
+                           const QByteArray& postData, const QString& headers)
+{
+    calls << QStringLiteral("Navigate2(%1)").arg(url);
+    navigate2Calls.append({url, flags, targetFrameName, postData, headers});
+    if (refuseNavigation)
+        return Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"));
+    return {};
+}
+
+void FakePane::GoBack() { calls << QStringLiteral("GoBack"); }
+void FakePane::GoForward() { calls << QStringLiteral("GoForward"); }
+void FakePane::Stop() { calls << QStringLiteral("Stop"); }
+void FakePane::Refresh() { calls << QStringLiteral("Refresh"); }
+void FakePane::PrintWithPrompt() { calls << QStringLiteral("PrintWithPrompt"); }
+
+void FakePane::release()
+{
+    calls << QStringLiteral("release");
+    released_ = true;
+    hasDocument_ = false;
+}
+
+void FakePane::clearCalls()
+{
+    calls.clear();
+    navigate2Calls.clear();
+}
+
+void FakePane::fireStatusTextChange(const QString& text) { emit StatusTextChange(text); }
+void FakePane::fireDownloadBegin() { emit DownloadBegin(); }
+void FakePane::fireDownloadComplete() { emit DownloadComplete(); }
+
+bool FakePane::fireFileDownload()
+{
+    bool cancel = false;
+    emit FileDownload(cancel);
+    return cancel;
+}
+
+void FakePane::fireNavigateComplete2(const QString& url, bool topLevel)
+{
+    if (topLevel)
+        location_ = url;
+    emit NavigateComplete2(url);
+}
+
+void FakePane::fireDocumentComplete(const QString& url, bool topLevel)
+{
+    if (topLevel)
+        hasDocument_ = true;
+    emit DocumentComplete(url);
+}
+
+void FakePane::fireLoad(const QString& url)
+{
+    fireDownloadBegin();
+    fireNavigateComplete2(url);
+    fireDownloadComplete();
+    fireDocumentComplete(url);
+}

@@ -1,0 +1,213 @@
+#include "tests/support/recordingserver.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qsizetype maxHeadSize = 64 * 1024;
+
+enum class Parse { Incomplete, Complete, Bad };
+
+QByteArray pathWithoutQuery(const QByteArray& path)
+{
+    const qsizetype question = path.indexOf('?');
+    return question < 0 ? path : path.left(question);
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+// Takes one whole request off the front of buffer.
+Parse takeRequest(QByteArray& buffer, RecordedRequest* request, bool* close)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return buffer.size() > maxHeadSize ? Parse::Bad : Parse::Incomplete;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+        return Parse::Bad;
+
+    RecordedRequest result;
+    result.method = requestLine[0];
+    result.path = requestLine[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return Parse::Bad;
+        result.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    bool lengthOk = true;
+    const QByteArray lengthText = result.header("Content-Length");
+    const qsizetype length = lengthText.isNull() ? 0 : lengthText.toLongLong(&lengthOk);
+    if (!lengthOk || length < 0)
+        return Parse::Bad;
+    const qsizetype bodyStart = headEnd + 4;
+    if (buffer.size() - bodyStart < length)
+        return Parse::Incomplete;
+
+    result.body = buffer.mid(bodyStart, length);
+    buffer.remove(0, bodyStart + length);
+    *close = result.header("Connection").compare("close", Qt::CaseInsensitive) == 0
+          || requestLine[2] == "HTTP/1.0";
+    *request = std::move(result);
+    return Parse::Complete;
+}
+
+QByteArray responseBytes(const CannedResponse& response, bool headOnly, bool close)
+{
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                     + reasonPhrase(response.status) + "\r\n";
+    bytes += "Content-Type: " + response.contentType + "\r\n";
+    bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& [name, value] : response.extraHeaders)
+        bytes += name + ": " + value + "\r\n";
+    bytes += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (!headOnly)
+        bytes += response.body;
+    return bytes;
+}
+
+}
+
+QByteArray RecordedRequest::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+RecordingServer::RecordingServer(QObject* parent) : QObject(parent)
+{
+    connect(&server_, &QTcpServer::newConnection, this, &RecordingServer::handleNewConnection);
+}
+
+bool RecordingServer::listen(quint16 port)
+{
+    return server_.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 RecordingServer::port() const
+{
+    return server_.serverPort();
+}
+
+QUrl RecordingServer::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void RecordingServer::setResponse(const QString& path, const CannedResponse& response)
+{
+    responses_.insert(path.toUtf8(), response);
+}
+
+void RecordingServer::setPage(const QString& path, const QByteArray& html)
+{
+    CannedResponse response;
+    response.body = html;
+    setResponse(path, response);
+}
+
+QList<RecordedRequest> RecordingServer::requests() const
+{
+    return requests_;
+}
+
+QList<RecordedRequest> RecordingServer::requestsFor(const QString& path) const
+{
+    const QByteArray wanted = path.toUtf8();
+    QList<RecordedRequest> result;
+    for (const RecordedRequest& request : requests_) {
+        if (request.path == wanted || pathWithoutQuery(request.path) == wanted)
+            result.append(request);
+    }
+    return result;
+}
+
+void RecordingServer::clearRequests()
+{
+    requests_.clear();
+}
+
+void RecordingServer::handleNewConnection()
+{
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        pending_.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            pending_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void RecordingServer::handleReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = pending_[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        RecordedRequest request;
+        bool close = false;
+        const Parse parse = takeRequest(buffer, &request, &close);
+        if (parse == Parse::Incomplete)
+            return;
+        if (parse == Parse::Bad) {
+            CannedResponse bad{400, "text/plain", "bad request"};
+            socket->write(responseBytes(bad, false, true));
+            socket->disconnectFromHost();
+            return;
+        }
+        requests_.append(request);
+        emit requestReceived(request);
+        respond(socket, request, close);
+        if (close)
+            return;
+    }
+}
+
+void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request, bool close)
+{
+    const CannedResponse response = responseFor(request.path);
+    const QByteArray bytes = responseBytes(response, request.method == "HEAD", close);
+    auto send = [socket, bytes, close] {
+        socket->write(bytes);
+        if (close)
+            socket->disconnectFromHost();
+    };
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, socket, send);
+    else
+        send();
+}
+
+CannedResponse RecordingServer::responseFor(const QByteArray& path) const
+{
+    if (const auto exact = responses_.constFind(path); exact != responses_.cend())
+        return *exact;
+    if (const auto bare = responses_.constFind(pathWithoutQuery(path)); bare != responses_.cend())
+        return *bare;
+    const QByteArray text = QString::fromUtf8(path).toHtmlEscaped().toUtf8();
+    CannedResponse page;
+    page.body = "<!DOCTYPE html><html><head><title>" + text + "</title></head><body><p>" + text
+              + "</p></body></html>";
+    return page;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for tests: it records every request exactly as
+// it arrived and answers from a table of canned responses.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path; // with the query
+    HttpHeaders headers; // in the order and spelling received
+    QByteArray body;
+
+    // The first header of that name (case-insensitive), or null.
+    QByteArray header(const QByteArray& name) const;
+};
+
+struct CannedResponse {
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    HttpHeaders extraHeaders;
+    int delayMs = 0;
+};
+
+class RecordingServer : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingServer(QObject* parent = nullptr);
+
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    QUrl url(const QString& path) const;
+
+    // Answers requests for path (matched with its query first, then without it).
+    void setResponse(const QString& path, const CannedResponse& response);
+    void setPage(const QString& path, const QByteArray& html);
+
+    QList<RecordedRequest> requests() const;
+    // The requests for path (with or without a query).
+    QList<RecordedRequest> requestsFor(const QString& path) const;
+    void clearRequests();
+
+signals:
+    void requestReceived(const RecordedRequest& request);
+
+private:
+    void handleNewConnection();
+    void handleReadyRead(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, const RecordedRequest& request, bool close);
+    CannedResponse responseFor(const QByteArray& path) const;
+
+    QTcpServer server_;
+    QHash<QByteArray, CannedResponse> responses_;
+    QList<RecordedRequest> requests_;
+    // Bytes received on each connection and not yet part of a whole request.
+    QHash<QTcpSocket*, QByteArray> pending_;
+};

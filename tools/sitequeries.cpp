@@ -1,0 +1,49 @@
+#include "tools/sitequeries.h"
+
+#include "account/formpost.h"
+#include "platform/addressbox.h"
+#include "platform/browserpane.h"
+#include "platform/tabstrip.h"
+
+namespace tools {
+
+Result<QString> siteQueryBody(const char* prefix, const QString& text)
+{
+    // The keyword is encoded so that an address holding "&" or "=" arrives as one field.
+    Result<QString> keyword = account::formEncode(text);
+    if (!keyword)
+        return keyword.failure();
+    return QString::fromLatin1(prefix) + keyword.value();
+}
+
+SiteQueries::SiteQueries(QString serviceHome, AddressBox* urlbox, BrowserPane* web2,
+                         TabStrip* tabStrip1, QObject* parent)
+    : QObject(parent), serviceHome_(std::move(serviceHome)), Urlbox(urlbox), Web2(web2),
+      TabStrip1(tabStrip1)
+{
+}
+
+Status SiteQueries::mnuSnipe_Click() { return sendQuery(kSiteInfoPrefix); }
+
+Status SiteQueries::mnuLinksToURL_Click() { return sendQuery(kLinksToUrlPrefix); }
+
+// Stops at the first failing step; the steps before it stay done.
+Status SiteQueries::sendQuery(const char* prefix)
+{
+    if (!Urlbox || !Web2 || !TabStrip1)
+        return Status::fail(errors::InvalidArgument, QStringLiteral("The window is closing"));
+    const Result<QString> body = siteQueryBody(prefix, Urlbox->text());
+    if (!body)
+        return body.status();
+    QByteArray postData;
+    if (Status packed = account::PackPostData(postData, body.value()); !packed)
+        return packed;
+    if (Status sent = Web2->Navigate2(serviceHome_ + QLatin1String(kQueryPage), 0, QString(),
+                                      postData, account::formHeaderText());
+        !sent)
+        return sent;
+    TabStrip1->selectTab(1);
+    return {};
+}
+
+}

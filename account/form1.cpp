@@ -188,7 +188,6 @@ void Form1::showModeless()
     if (generation != generation_)
         return;  // unloaded while loading
     show();
-    raise();
     activateWindow();
 }
 

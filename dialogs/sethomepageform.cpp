@@ -149,7 +149,6 @@ void setHomepageForm::showModeless()
     }
     Form_Load();
     show();
-    raise();
     activateWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/lockkeys.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QWidget>
 #include <QKeyEvent>
 
 #ifdef CORV_HAVE_X11
@@ -57,14 +58,24 @@ void LockKeys::refresh()
     update(num, caps, insert_);
 }
 
+// A key event passes the application's filter once for each receiver (the window,
+// the focus widget, then each parent it propagates to); one press is counted once,
+// at the widget that has the keyboard focus.
+static bool firstDelivery(QObject* watched)
+{
+    if (!watched->isWidgetType())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    auto* widget = static_cast<QWidget*>(watched);
+    return focus ? widget == focus : widget->isWindow();
+}
+
 bool LockKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    // Key events reach the application filter once per receiver on the way up;
-    // only the window-level delivery counts, so one press toggles once.
     const QEvent::Type type = event->type();
     if (type == QEvent::ApplicationActivate || type == QEvent::WindowActivate) {
         refresh();
-    } else if ((type == QEvent::KeyRelease || type == QEvent::KeyPress) && watched->isWindowType()) {
+    } else if ((type == QEvent::KeyRelease || type == QEvent::KeyPress) && firstDelivery(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool num = num_, caps = caps_, insert = insert_;
         const bool fromX = readIndicators(&num, &caps);

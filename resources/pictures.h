@@ -14,7 +14,7 @@ QIcon picture(int number);
 QIcon appIcon();
 QIcon form1Icon();
 
-// The 20 × 20 picture of the first status-bar panel, drawn for the given device pixel ratio.
+// The 20x20 picture of the first status-bar panel, drawn for the given device pixel ratio.
 QPixmap statusGlobe(qreal dpr);
 
 }

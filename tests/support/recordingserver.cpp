@@ -100,6 +100,16 @@ RecordingServer::RecordingServer(QObject* parent) : QObject(parent)
     connect(&server_, &QTcpServer::newConnection, this, &RecordingServer::handleNewConnection);
 }
 
+RecordingServer::~RecordingServer()
+{
+    // The connections go first, while the table their handlers touch still exists.
+    const QList<QTcpSocket*> sockets = pending_.keys();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
 bool RecordingServer::listen(quint16 port)
 {
     return server_.listen(QHostAddress::LocalHost, port);

@@ -35,6 +35,7 @@ class RecordingServer : public QObject {
     Q_OBJECT
 public:
     explicit RecordingServer(QObject* parent = nullptr);
+    ~RecordingServer() override;
 
     bool listen(quint16 port = 0);
     quint16 port() const;

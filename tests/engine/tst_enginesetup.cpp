@@ -1,0 +1,160 @@
+// The engine's environment decisions, taken from injected inputs, and the persistent profile.
+#include "platform/enginesetup.h"
+#include "platform/prompts.h"
+#include "platform/webenginepane.h"
+#include "tests/support/recordingserver.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QWebEngineProfile>
+
+namespace {
+
+class NoPrompts : public EnginePrompts {
+public:
+    std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
+    QString askSavePath(QWidget*, const QString&) override { return {}; }
+    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
+    {
+        return false;
+    }
+    bool askCertificateException(QWidget*, const QUrl&, const QString&) override { return false; }
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets or clears an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray old_;
+};
+
+}
+
+class tst_EngineSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rootGetsNoSandboxOnce_data();
+    void rootGetsNoSandboxOnce();
+    void softwareSceneGraphWithoutRenderNode_data();
+    void softwareSceneGraphWithoutRenderNode();
+    void profileKeepsCookiesBetweenRuns();
+};
+
+void tst_EngineSetup::rootGetsNoSandboxOnce_data()
+{
+    QTest::addColumn<uint>("uid");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("saysSo");
+    QTest::newRow("root, no flags") << 0u << QByteArray() << QByteArray("--no-sandbox") << true;
+    QTest::newRow("root, other flags")
+        << 0u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu --no-sandbox") << true;
+    QTest::newRow("root, already there")
+        << 0u << QByteArray("--no-sandbox --disable-gpu") << QByteArray("--no-sandbox --disable-gpu")
+        << false;
+    QTest::newRow("user, no flags") << 1000u << QByteArray() << QByteArray() << false;
+    QTest::newRow("user, other flags")
+        << 1000u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu") << false;
+}
+
+void tst_EngineSetup::rootGetsNoSandboxOnce()
+{
+    QFETCH(uint, uid);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, saysSo);
+    ScopedEnv env("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QString said;
+    QTextStream err(&said);
+
+    prepareEngineEnvironment(uid_t(uid), &err);
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), expected);
+    QCOMPARE(said.count(u'\n'), saysSo ? 1 : 0);
+    prepareEngineEnvironment(uid_t(uid), nullptr);
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), expected);
+}
+
+void tst_EngineSetup::softwareSceneGraphWithoutRenderNode_data()
+{
+    QTest::addColumn<QByteArray>("backend");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no render node") << QByteArray() << QStringList{"card0"} << QByteArray("software");
+    QTest::newRow("render node") << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray();
+    QTest::newRow("user's choice stays") << QByteArray("opengl") << QStringList() << QByteArray("opengl");
+}
+
+void tst_EngineSetup::softwareSceneGraphWithoutRenderNode()
+{
+    QFETCH(QByteArray, backend);
+    QFETCH(QStringList, nodes);
+    QFETCH(QByteArray, expected);
+    ScopedEnv env("QT_QUICK_BACKEND", backend);
+    QTemporaryDir dri;
+    for (const QString& node : nodes) {
+        QFile file(dri.filePath(node));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    chooseSceneGraph(dri.path());
+    QCOMPARE(qgetenv("QT_QUICK_BACKEND"), expected);
+}
+
+void tst_EngineSetup::profileKeepsCookiesBetweenRuns()
+{
+    QTemporaryDir storage;
+    RecordingServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/login", {200, "text/html", "<html><body>in</body></html>",
+                                  {{"Set-Cookie", "session=abc123; Max-Age=3600; Path=/"}}});
+    NoPrompts prompts;
+
+    for (int run = 0; run < 2; ++run) {
+        QWebEngineProfile* profile = createProfile(storage.path(), nullptr);
+        QVERIFY(!profile->isOffTheRecord());
+        QCOMPARE(profile->storageName(), QStringLiteral("corvalent"));
+        auto* pane = new WebEnginePane(profile, &prompts, nullptr);
+        QSignalSpy loaded(pane, &BrowserPane::DocumentComplete);
+        QVERIFY(pane->Navigate(server.url(run == 0 ? "/login" : "/again").toString()).ok());
+        QTRY_COMPARE(loaded.size(), 1);
+        delete pane;
+        delete profile;
+        // The engine writes its cookie file in the background, soon after the profile goes.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(storage.filePath("storage/Cookies")).contains("abc123"),
+                                 30000);
+    }
+    QCOMPARE(server.requestsFor("/again").size(), 1);
+    QCOMPARE(server.requestsFor("/again").first().header("Cookie"), QByteArray("session=abc123"));
+}
+
+QTEST_MAIN(tst_EngineSetup)
+#include "tst_enginesetup.moc"

@@ -193,8 +193,12 @@ void Form1::showModeless()
 
 void Form1::unload()
 {
-    discardFields();
-    hide();
+    // Closing rather than hiding, so that the run ends when this was the last window
+    // (Exit closes the main window first, then this dialog).
+    if (isVisible())
+        close();
+    else
+        discardFields();
 }
 
 void Form1::discardFields()

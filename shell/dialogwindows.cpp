@@ -13,8 +13,7 @@ DialogWindows::~DialogWindows() = default;
 Form1& DialogWindows::form1()
 {
     if (!form1_) {
-        form1_ = std::make_unique<Form1>(appFolder_);
-        form1_->setWindowIcon(form1Icon_);
+        form1_ = std::make_unique<Form1>(appFolder_, Form1::Yield{}, Form1::ShowError{}, form1Icon_);
     }
     return *form1_;
 }

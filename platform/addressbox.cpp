@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <limits>
+
 AddressBox::AddressBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
@@ -10,6 +12,8 @@ AddressBox::AddressBox(QWidget* parent) : QComboBox(parent)
     setDuplicatesEnabled(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxCount(std::numeric_limits<int>::max());
+    // Addresses may be long (data: addresses, long queries): no 32,767 cap.
+    lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     lineEdit()->installEventFilter(this);
 }
 

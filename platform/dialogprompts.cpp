@@ -69,8 +69,9 @@ bool DialogPrompts::askCredentials(QWidget* parent, const QUrl& url, const QStri
 bool DialogPrompts::askCertificateException(QWidget* parent, const QUrl& url,
                                             const QString& description)
 {
-    const QString text = tr("The certificate of %1 is not trusted:\n%2\n\nGo on to this site anyway?")
-                             .arg(url.host(), description);
+    const QString text =
+        tr("The certificate of %1 is not trusted:\n%2\n\nGo on to this site anyway?")
+            .arg(url.host(), description);
     return QMessageBox::question(parent, tr("Certificate Error"), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;

@@ -3,13 +3,14 @@
 #include "platform/twips.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QToolButton>
 
 namespace {
 const char* const kKeyProperty = "buttonKey";
 
-// The caption as shown under the picture: "&&" stays one "&", a single "&" goes.
+// The caption as read out: "&&" stays one "&", a single "&" goes.
 QString shownCaption(const QString& caption)
 {
     QString out;
@@ -20,6 +21,13 @@ QString shownCaption(const QString& caption)
         out += caption[i];
     }
     return out;
+}
+
+// The button's own text marks mnemonics with "&" as well: every "&" that stays in
+// the shown caption is doubled, so no letter of it becomes an Alt shortcut.
+QString buttonText(const QString& caption)
+{
+    return shownCaption(caption).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 }
 
@@ -42,7 +50,7 @@ void Toolbar::addButton(const QString& key, const QString& caption, const QIcon&
                         const QString& toolTip)
 {
     auto* action = new QAction(picture, caption, this);
-    action->setIconText(shownCaption(caption));
+    action->setIconText(buttonText(caption));
     action->setToolTip(toolTip);
     action->setProperty(kKeyProperty, key);
     action->setObjectName(key);
@@ -52,6 +60,7 @@ void Toolbar::addButton(const QString& key, const QString& caption, const QIcon&
         button->setObjectName(objectName() + QLatin1Char('.') + key);
         button->setAccessibleName(shownCaption(caption));
         button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
     }
 }
 
@@ -74,6 +83,16 @@ QAction* Toolbar::buttonAction(const QString& key) const
     return nullptr;
 }
 
+QList<QToolButton*> Toolbar::buttons() const
+{
+    QList<QToolButton*> out;
+    for (QAction* a : actions())
+        if (!a->isSeparator())
+            if (auto* button = qobject_cast<QToolButton*>(widgetForAction(a)))
+                out << button;
+    return out;
+}
+
 bool Toolbar::click(const QString& key)
 {
     QAction* a = buttonAction(key);
@@ -87,4 +106,19 @@ void Toolbar::handleActionTriggered(QAction* action)
 {
     if (action && !action->isSeparator())
         emit ButtonClick(action->property(kKeyProperty).toString());
+}
+
+bool Toolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (enter && plain && !key->isAutoRepeat() && button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
 }

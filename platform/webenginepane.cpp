@@ -14,6 +14,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 namespace {
@@ -85,8 +86,13 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     : BrowserPane(parent)
     , profile_(profile)
     , prompts_(prompts)
-    , view_(new QWebEngineView(parentWidget))
+    , container_(new QWidget(parentWidget))
+    , view_(new QWebEngineView(container_))
 {
+    auto* layout = new QVBoxLayout(container_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    container_->setFocusProxy(view_);
     page_ = new QWebEnginePage(profile_, view_);
     view_->setPage(page_);
     connectPage();
@@ -97,7 +103,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
 WebEnginePane::~WebEnginePane()
 {
     release();
-    delete view_;
+    delete container_;
 }
 
 void WebEnginePane::connectPage()
@@ -120,6 +126,11 @@ void WebEnginePane::connectPage()
 }
 
 QWidget* WebEnginePane::widget()
+{
+    return container_;
+}
+
+QWebEngineView* WebEnginePane::view() const
 {
     return view_;
 }
@@ -191,7 +202,7 @@ void WebEnginePane::PrintWithPrompt()
         return;
     // Busy from the prompt on: a modal prompt lets the page ask to print again meanwhile.
     printBusy_ = true;
-    printer_ = prompts_->askPrinter(view_);
+    printer_ = prompts_->askPrinter(container_);
     if (!printer_ || !hasDocument_) {
         printer_.reset();
         printBusy_ = false;
@@ -219,13 +230,15 @@ void WebEnginePane::release()
     page_->disconnect(this);
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;
+    delete view_;
 }
 
 void WebEnginePane::handleDownloadRequest(QWebEngineDownloadRequest* request)
 {
     bool cancel = false;
     emit FileDownload(cancel);
-    const QString path = cancel ? QString() : prompts_->askSavePath(view_, suggestedSavePath(request));
+    const QString path =
+        cancel ? QString() : prompts_->askSavePath(container_, suggestedSavePath(request));
     if (path.isEmpty()) {
         request->cancel();
         return;
@@ -282,7 +295,7 @@ void WebEnginePane::handlePageAuthenticationRequired(const QUrl& url, QAuthentic
 {
     QString user;
     QString password;
-    if (!prompts_->askCredentials(view_, url, authenticator->realm(), &user, &password)) {
+    if (!prompts_->askCredentials(container_, url, authenticator->realm(), &user, &password)) {
         *authenticator = QAuthenticator();
         return;
     }
@@ -296,7 +309,7 @@ void WebEnginePane::handlePageCertificateError(const QWebEngineCertificateError&
     QWebEngineCertificateError decision = error;
     decision.defer();
     if (decision.isOverridable()
-        && prompts_->askCertificateException(view_, decision.url(), decision.description()))
+        && prompts_->askCertificateException(container_, decision.url(), decision.description()))
         decision.acceptCertificate();
     else
         decision.rejectCertificate();

@@ -1,10 +1,14 @@
 #pragma once
 // The browser pane on Qt WebEngine: one QWebEngineView and its page, built on the
-// program's persistent profile.
+// program's persistent profile, inside a plain container widget.
 //
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
 // The pane deletes its page (in release() or its destructor) while the profile still
 // exists, which is what Qt WebEngine requires of every page.
+//
+// release() deletes the view along with its page: a view left without a page makes
+// itself a new one (with a renderer) as soon as it is shown again. The container stays,
+// so widget() is the same, valid widget for the pane's whole life.
 #include "platform/browserpane.h"
 
 #include <QByteArray>
@@ -52,7 +56,8 @@ public:
     QString LocationURL() const override;
     void release() override;
 
-    // The pane's own page, or null after release().
+    // The pane's own view and page, or null after release().
+    QWebEngineView* view() const;
     QWebEnginePage* page() const;
     // Called by the profile's one download handler for a download this pane's page started.
     void handleDownloadRequest(QWebEngineDownloadRequest* request);
@@ -73,6 +78,7 @@ private:
 
     QWebEngineProfile* const profile_;
     EnginePrompts* const prompts_;
+    QPointer<QWidget> container_;
     QPointer<QWebEngineView> view_;
     QPointer<QWebEnginePage> page_;
     // The print job's printer lives until the view reports printFinished.

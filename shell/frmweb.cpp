@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 
@@ -39,6 +41,18 @@ W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// Names a screen reader speaks where a control shows no text of its own.
+void nameForScreenReaders(frmWeb& w)
+{
+    w.Toolbar1->setAccessibleName(QStringLiteral("Site browser toolbar"));
+    w.Toolbar2->setAccessibleName(QStringLiteral("Service toolbar"));
+    w.Web->widget()->setAccessibleName(QStringLiteral("Site browser pane"));
+    w.Web2->widget()->setAccessibleName(QStringLiteral("Service pane"));
+    // The "Address:" label sits in its own box, so it cannot label the box for them.
+    w.Urlbox->setAccessibleName(QStringLiteral("Address"));
+    w.Urlbox->lineEdit()->setAccessibleName(QStringLiteral("Address"));
 }
 
 void place(QWidget* w, int left, int top, int width, int height)
@@ -107,6 +121,7 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
     placeControls();
     wireEvents();
     setTabOrder();
+    nameForScreenReaders(*this);
     StatusBar1->setLockStates(lockKeys_->numLock(), lockKeys_->capsLock(), lockKeys_->insert());
 
     // The described client area lies below the menu bar.
@@ -249,10 +264,21 @@ void frmWeb::wireEvents()
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 }
 
+// Tab visits the controls in their defined order; a toolbar is visited button by
+// button, and the status bar takes no focus. Hidden controls are passed over.
 void frmWeb::setTabOrder()
 {
-    const QList<QWidget*> order{Toolbar1, Web->widget(), Urlbox, TabStrip1, Toolbar2,
-                                Web2->widget()};
+    // A page view takes the keyboard; a pane that does not ask for it still gets its turn.
+    for (QWidget* pane : {Web->widget(), Web2->widget()})
+        if (pane->focusPolicy() == Qt::NoFocus)
+            pane->setFocusPolicy(Qt::StrongFocus);
+    QList<QWidget*> order;
+    for (QWidget* button : Toolbar1->buttons())
+        order << button;
+    order << Web->widget() << Urlbox << TabStrip1;
+    for (QWidget* button : Toolbar2->buttons())
+        order << button;
+    order << Web2->widget();
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }

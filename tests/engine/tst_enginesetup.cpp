@@ -79,8 +79,8 @@ void tst_EngineSetup::rootGetsNoSandboxOnce_data()
     QTest::newRow("root, other flags")
         << 0u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu --no-sandbox") << true;
     QTest::newRow("root, already there")
-        << 0u << QByteArray("--no-sandbox --disable-gpu") << QByteArray("--no-sandbox --disable-gpu")
-        << false;
+        << 0u << QByteArray("--no-sandbox --disable-gpu")
+        << QByteArray("--no-sandbox --disable-gpu") << false;
     QTest::newRow("user, no flags") << 1000u << QByteArray() << QByteArray() << false;
     QTest::newRow("user, other flags")
         << 1000u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu") << false;
@@ -108,9 +108,12 @@ void tst_EngineSetup::softwareSceneGraphWithoutRenderNode_data()
     QTest::addColumn<QByteArray>("backend");
     QTest::addColumn<QStringList>("nodes");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("no render node") << QByteArray() << QStringList{"card0"} << QByteArray("software");
-    QTest::newRow("render node") << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray();
-    QTest::newRow("user's choice stays") << QByteArray("opengl") << QStringList() << QByteArray("opengl");
+    QTest::newRow("no render node")
+        << QByteArray() << QStringList{"card0"} << QByteArray("software");
+    QTest::newRow("render node")
+        << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray();
+    QTest::newRow("user's choice stays")
+        << QByteArray("opengl") << QStringList() << QByteArray("opengl");
 }
 
 void tst_EngineSetup::softwareSceneGraphWithoutRenderNode()

@@ -1,6 +1,8 @@
 #include "tests/support/recordingserver.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -97,7 +99,6 @@ QByteArray RecordedRequest::header(const QByteArray& name) const
 
 RecordingServer::RecordingServer(QObject* parent) : QObject(parent)
 {
-    connect(&server_, &QTcpServer::newConnection, this, &RecordingServer::handleNewConnection);
 }
 
 RecordingServer::~RecordingServer()
@@ -112,17 +113,41 @@ RecordingServer::~RecordingServer()
 
 bool RecordingServer::listen(quint16 port)
 {
-    return server_.listen(QHostAddress::LocalHost, port);
+    tls_ = false;
+    return start(std::make_unique<QTcpServer>(), port);
+}
+
+bool RecordingServer::listenTls(const QSslCertificate& certificate, const QSslKey& key,
+                                quint16 port)
+{
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    server->setSslConfiguration(configuration);
+    tls_ = true;
+    return start(std::move(server), port);
+}
+
+bool RecordingServer::start(std::unique_ptr<QTcpServer> server, quint16 port)
+{
+    server_ = std::move(server);
+    // A TLS connection becomes pending only once its handshake is done.
+    connect(server_.get(), &QTcpServer::newConnection, this, &RecordingServer::handleNewConnection);
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &RecordingServer::handleNewConnection);
+    return server_->listen(QHostAddress::LocalHost, port);
 }
 
 quint16 RecordingServer::port() const
 {
-    return server_.serverPort();
+    return server_ ? server_->serverPort() : 0;
 }
 
 QUrl RecordingServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    const QString scheme = tls_ ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
 }
 
 void RecordingServer::setResponse(const QString& path, const CannedResponse& response)
@@ -160,7 +185,7 @@ void RecordingServer::clearRequests()
 
 void RecordingServer::handleNewConnection()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         pending_.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -181,7 +206,7 @@ void RecordingServer::handleReadyRead(QTcpSocket* socket)
         if (parse == Parse::Incomplete)
             return;
         if (parse == Parse::Bad) {
-            CannedResponse bad{400, "text/plain", "bad request"};
+            CannedResponse bad{400, "text/plain", "bad request", {}, 0};
             socket->write(responseBytes(bad, false, true));
             socket->disconnectFromHost();
             return;

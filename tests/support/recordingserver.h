@@ -4,11 +4,15 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QTcpServer>
 #include <QUrl>
+#include <memory>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -22,6 +26,7 @@ struct RecordedRequest {
     // The first header of that name (case-insensitive), or null.
     QByteArray header(const QByteArray& name) const;
 };
+Q_DECLARE_METATYPE(RecordedRequest)
 
 struct CannedResponse {
     int status = 200;
@@ -38,6 +43,8 @@ public:
     ~RecordingServer() override;
 
     bool listen(quint16 port = 0);
+    // Serves HTTPS with this certificate instead of plain HTTP.
+    bool listenTls(const QSslCertificate& certificate, const QSslKey& key, quint16 port = 0);
     quint16 port() const;
     QUrl url(const QString& path) const;
 
@@ -59,7 +66,10 @@ private:
     void respond(QTcpSocket* socket, const RecordedRequest& request, bool close);
     CannedResponse responseFor(const QByteArray& path) const;
 
-    QTcpServer server_;
+    bool start(std::unique_ptr<QTcpServer> server, quint16 port);
+
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     QHash<QByteArray, CannedResponse> responses_;
     QList<RecordedRequest> requests_;
     // Bytes received on each connection and not yet part of a whole request.

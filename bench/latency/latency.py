@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Request latency: from the site-info query (mnuSnipe_Click) to its POST arriving at a
+loopback service, against a bare QWebEngineHttpRequest POST from the floor program.
+
+Starts, interleaved after a warm-up round, the floor (default settings), the latency
+harness (the real main window, as main.cpp builds it) and the floor with the program's
+settings. Each waits until its two start pages have loaded, then posts --posts times;
+a post is timed from just before the call (the process prints that monotonic time) to
+its arrival at the server (the same clock). Prints median/min/max, the ratios and a last
+line "LATENCY {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
+
+    bench/latency/latency.py [--build build-bench] [--runs 3] [--posts 10]
+"""
+
+import argparse
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchlib  # noqa: E402
+
+VARIANTS = ("floor", "program", "floor-ours")
+PAGES = ("service", "home")
+QUERY_PAGE = "/ca/features/findAddNewLinks.cfm"
+ADDRESS = "http://www.example.com/some page?q=1&lang=en"
+
+
+def parse_args():
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--build", default=os.path.join(os.path.dirname(here), "build-bench"),
+                   help="build folder holding bench/bench_floor and bench/bench_latency_harness")
+    p.add_argument("--runs", type=int, default=3, help="measured processes of each variant")
+    p.add_argument("--posts", type=int, default=10, help="posts timed in each process")
+    p.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first")
+    p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page or post")
+    return p.parse_args()
+
+
+def site_info_body(address):
+    # What the program sends: the prefix, then the text form-encoded (space as "+").
+    return "searchType=0&keyword=" + urllib.parse.quote(address, safe="*-._ ").replace(" ", "+")
+
+
+def read_line(proc, timeout):
+    ready, _, _ = select.select([proc.stdout], [], [], timeout)
+    return proc.stdout.readline().decode().split() if ready else None
+
+
+def one_run(args, service, variant, tag, log_dir):
+    run = benchlib.Run(tag, log_dir)
+    pages = [service.page(tag, name) for name in PAGES]
+    post_url = service.root + QUERY_PAGE
+    if variant == "program":
+        app = os.path.join(run.tmp, "app")
+        os.makedirs(app)
+        for name, text in (("setInit.txt", pages[0]), ("setHomepage.txt", pages[1])):
+            with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
+                f.write(text)
+        argv = [os.path.join(args.build, "bench", "bench_latency_harness"), app, service.root,
+                os.path.join(run.tmp, "profile"), ADDRESS]
+        env = run.env(no_sandbox=False)
+    else:
+        argv = [os.path.join(args.build, "bench", "bench_floor")]
+        if variant == "floor-ours":
+            argv += ["--our-settings", os.path.join(run.tmp, "profile")]
+        argv += ["--post", post_url, "--post-body", site_info_body(ADDRESS)] + pages
+        env = run.env(no_sandbox=True)
+    times, bodies = [], set()
+    try:
+        run.start(argv, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        if service.wait_beacons(tag, PAGES, args.timeout) is None:
+            print("  %s: the start pages did not load (see %s)" % (tag, run.log_path),
+                  file=sys.stderr)
+            return None
+        time.sleep(0.5)
+        for _ in range(args.posts):
+            with service.lock:
+                index = len(service.posts)
+            run.proc.stdin.write(b"post\n")
+            run.proc.stdin.flush()
+            line = read_line(run.proc, args.timeout)
+            if not line or line[0] != "sent" or (len(line) > 2 and line[2] != "ok"):
+                print("  %s: no post was sent (%r)" % (tag, line), file=sys.stderr)
+                return None
+            post = service.wait_post(index, args.timeout)
+            if post is None:
+                print("  %s: the post did not arrive" % tag, file=sys.stderr)
+                return None
+            arrived, path, body = post
+            if path != QUERY_PAGE:
+                print("  %s: posted to %s" % (tag, path), file=sys.stderr)
+            bodies.add(body)
+            times.append((arrived - float(line[1])) * 1e3)
+            time.sleep(0.3)  # the answer page loads before the next query
+        return times, bodies
+    finally:
+        run.stop()
+
+
+def main():
+    args = parse_args()
+    benchlib.ensure_display(os.path.abspath(__file__), sys.argv[1:])
+    benchlib.stop_cleanly_on_signals()
+    args.build = os.path.abspath(args.build)
+    for exe in ("bench_floor", "bench_latency_harness"):
+        if not os.access(os.path.join(args.build, "bench", exe), os.X_OK):
+            sys.exit("%s is missing: build with scripts/bench first" % exe)
+
+    service = benchlib.Service()
+    log_dir = tempfile.mkdtemp(prefix="corv-bench-logs-")
+    results = {v: [] for v in VARIANTS}
+    bodies = set()
+    failures = 0
+    print("Latency benchmark: %d warm-up round(s), %d processes of each, %d posts in each"
+          % (args.warmup, args.runs, args.posts), flush=True)
+    try:
+        for rnd in range(args.warmup + args.runs):
+            measured = rnd >= args.warmup
+            for variant in VARIANTS[rnd % 3:] + VARIANTS[:rnd % 3]:
+                tag = "r%d-%s" % (rnd, variant)
+                r = one_run(args, service, variant, tag, log_dir)
+                if r is None:
+                    failures += 1
+                    continue
+                times, got = r
+                bodies |= got
+                print("  %-14s %s %s ms" % (tag, " " if measured else "w",
+                                            " ".join("%.1f" % t for t in times)), flush=True)
+                if measured:
+                    results[variant] += times
+    finally:
+        service.close()
+        if failures:
+            print("Logs: %s" % log_dir)
+        else:
+            shutil.rmtree(log_dir, ignore_errors=True)
+
+    stats = {v: benchlib.summary(results[v]) for v in VARIANTS}
+    print("\nPost latency, median [min - max] of %d posts each" % (args.runs * args.posts))
+    for v in VARIANTS:
+        s = stats[v]
+        print("  %-11s %6s ms [%s - %s]" % (v, benchlib.fmt(s["median"], 1),
+                                            benchlib.fmt(s["min"], 1), benchlib.fmt(s["max"], 1)))
+    ratios = {
+        "program/floor": benchlib.ratio(stats["program"]["median"], stats["floor"]["median"]),
+        "program/floor-ours": benchlib.ratio(stats["program"]["median"],
+                                             stats["floor-ours"]["median"]),
+    }
+    for name, value in ratios.items():
+        print("  %-20s %5s  goal <= 1.20  %s" % (name, benchlib.fmt(value),
+                                                "-" if value is None else
+                                                ("ok" if value <= 1.2 else "MISSED")))
+    if len(bodies) > 1:
+        print("Warning: the variants posted different bodies: %r" % sorted(bodies))
+    benchlib.print_json_line("LATENCY", {
+        "runs": args.runs, "posts": args.posts, "failures": failures,
+        "same_body": len(bodies) == 1,
+        "median_ms": {v: benchlib.rounded(stats[v]["median"]) for v in VARIANTS},
+        "min_ms": {v: benchlib.rounded(stats[v]["min"]) for v in VARIANTS},
+        "max_ms": {v: benchlib.rounded(stats[v]["max"]) for v in VARIANTS},
+        "ratios": {k: benchlib.rounded(x, 3) for k, x in ratios.items()},
+    })
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""A small local stand-in of the Corvalent service, for the demo and the end-to-end test.
+
+It answers the service home page "/", "/faq.cfm", the login post
+"/ca/features/logincheck.cfm" and the site queries "/ca/features/findAddNewLinks.cfm"
+with simple pages that show what arrived, plus a few pages of a demo web site under
+"/site/" for the site-browser pane. Every request is appended to the record file as one
+JSON object per line: method, path, headers (a list of [name, value] pairs in the order
+received) and the body bytes in base64.
+
+    python3 service.py --port 0 --record requests.jsonl
+
+prints "PORT <n>" on standard output once it listens on 127.0.0.1. Standard library only.
+"""
+
+import argparse
+import base64
+import html
+import json
+import signal
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+HOST = "127.0.0.1"
+
+LOGIN_PATH = "/ca/features/logincheck.cfm"
+QUERY_PATH = "/ca/features/findAddNewLinks.cfm"
+# Every page reports here once the browser has loaded it, so a test can wait for that.
+LOADED_PATH = "/_loaded"
+
+STYLE = """
+body { font-family: sans-serif; margin: 1.5em 2em; color: #222; background: #fbfbf8; }
+h1 { color: #1f4e79; font-size: 1.5em; margin-bottom: .2em; }
+.note { color: #555; margin-top: 0; }
+table { border-collapse: collapse; margin: .6em 0 1.2em; }
+th, td { border: 1px solid #ccd; padding: .25em .6em; text-align: left; vertical-align: top; }
+th { background: #e8eef6; }
+pre { background: #f0f0ea; border: 1px solid #ddd; padding: .5em; white-space: pre-wrap;
+      word-break: break-all; }
+nav a { margin-right: 1em; }
+form { margin: .5em 0 1em; }
+"""
+
+
+def decode_text(data):
+    """Bytes as the program sends them (Windows-1252), shown as readable text."""
+    try:
+        return data.decode("cp1252")
+    except UnicodeDecodeError:
+        return data.decode("latin-1")
+
+
+def shown_bytes(data):
+    """The raw bytes with anything unprintable as \\xNN, so nothing is hidden."""
+    out = []
+    for b in data:
+        if 0x20 <= b < 0x7F and b != 0x5C:
+            out.append(chr(b))
+        else:
+            out.append("\\x%02X" % b)
+    return "".join(out)
+
+
+def form_fields(data):
+    """The decoded fields of an application/x-www-form-urlencoded body, in order."""
+    try:
+        text = data.decode("latin-1")
+        pairs = urllib.parse.parse_qsl(text, keep_blank_values=True, encoding="latin-1")
+    except ValueError:
+        return []
+    return [(decode_text(k.encode("latin-1")), decode_text(v.encode("latin-1")))
+            for k, v in pairs]
+
+
+class Recorder:
+    """Appends one JSON line per request; a line is complete once it is flushed."""
+
+    def __init__(self, path):
+        self._lock = threading.Lock()
+        self._file = open(path, "a", encoding="utf-8") if path else None
+
+    def record(self, entry):
+        if self._file is None:
+            return
+        line = json.dumps(entry, ensure_ascii=True)
+        with self._lock:
+            self._file.write(line + "\n")
+            self._file.flush()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "CorvalentDemo/1.0"
+    # Set on the class by main().
+    recorder = None
+    delays = {}
+
+    def log_message(self, fmt, *args):  # quiet: the record file is the log
+        pass
+
+    def _read_body(self):
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            chunks = []
+            while True:
+                size_line = self.rfile.readline()
+                size = int(size_line.split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    break
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+            return b"".join(chunks)
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _handle(self):
+        try:
+            body = self._read_body()
+        except (ValueError, OSError):
+            self.send_error(400, "Bad request body")
+            return
+        path = urllib.parse.urlsplit(self.path).path
+        self.recorder.record({
+            "time": time.time(),
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": base64.b64encode(body).decode("ascii"),
+        })
+        delay = self.delays.get(path) or self.delays.get(self.path)
+        if delay:
+            time.sleep(delay)
+
+        if path == "/favicon.ico":
+            self._send(404, b"", "text/plain")
+            return
+        if path == LOADED_PATH:
+            self._send(204, b"", "text/plain")
+            return
+        page = PAGES.get(path)
+        if page is None and path.startswith("/site/"):
+            page = site_page
+        if page is None:
+            status, title, intro = 404, "Page not found", (
+                "The demo service has no page at this address.")
+        else:
+            status = 200
+            title, intro = page(self)
+        self._send(status, render(self, title, intro, body).encode("utf-8"),
+                   "text/html; charset=utf-8")
+
+    def _send(self, status, payload, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(payload)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(payload)
+
+    do_GET = _handle
+    do_POST = _handle
+    do_HEAD = _handle
+    do_PUT = _handle
+
+
+def home_page(req):
+    return "Corvalent (local demo service)", (
+        "This is a local stand-in of the Corvalent service, running on your own machine. "
+        "Every page of it shows what your browser sent. Try the site queries: open a page "
+        "in the Site Browser tab, then choose Tools &rarr; Get site info (Ctrl+S) or "
+        "Get links to URL.")
+
+
+def faq_page(req):
+    return "Corvalent FAQ (demo)", (
+        "<b>How do I log in?</b> Stored credentials are posted to the login page at every "
+        "start. <b>What do the site queries send?</b> The text of the address box, as the "
+        "form field <code>keyword</code>, with <code>searchType</code> 0 (site info) or 1 "
+        "(links to the address).")
+
+
+def login_page(req):
+    return "Login received", (
+        "The browser posted these credentials to the login page. The demo service accepts "
+        "any user name and password.")
+
+
+def query_page(req):
+    return "Site query received", (
+        "searchType 0 asks for information about the site, searchType 1 for the sites "
+        "that link to it. The demo service only shows what it was asked.")
+
+
+SITE_PAGES = {
+    "/site/index.html": ("Demo site: home", "A page of a small demo web site, for the "
+                         "Site Browser tab. Follow a link, then ask the service about it."),
+    "/site/about.html": ("Demo site: about", "Another page of the demo web site."),
+    "/site/links.html": ("Demo site: links", "A page with links, for the link queries."),
+}
+
+
+def site_page(req):
+    path = urllib.parse.urlsplit(req.path).path
+    return SITE_PAGES.get(path, ("Demo site", "A page of the demo web site."))
+
+
+PAGES = {
+    "/": home_page,
+    "/index.html": home_page,
+    "/faq.cfm": faq_page,
+    LOGIN_PATH: login_page,
+    QUERY_PATH: query_page,
+}
+
+
+def render(req, title, intro, body):
+    esc = html.escape
+    content_type = req.headers.get("Content-Type", "")
+    rows = "".join(
+        "<tr><td>%s</td><td>%s</td></tr>" % (esc(k), esc(v)) for k, v in form_fields(body))
+    fields = ("<table><tr><th>field</th><th>value</th></tr>%s</table>" % rows
+              if rows else "<p class=note>(no form fields)</p>")
+    links = [
+        ("/", "Service home"),
+        ("/faq.cfm", "FAQ"),
+        ("/site/index.html", "Demo site"),
+        ("/site/about.html", "Demo site: about"),
+        ("/site/links.html", "Demo site: links"),
+    ]
+    nav = "".join('<a href="%s">%s</a>' % (esc(href), esc(text)) for href, text in links)
+    forms = ""
+    if urllib.parse.urlsplit(req.path).path in ("/", "/index.html"):
+        forms = (
+            '<h2>Try the service pages by hand</h2>'
+            '<form method=post action="%s">User <input name=UserLogin> Password '
+            '<input name=UserPassword type=password> <button>Log in</button></form>'
+            '<form method=post action="%s"><input type=hidden name=searchType value=0>'
+            'Site <input name=keyword size=40> <button>Get site info</button></form>'
+            % (LOGIN_PATH, QUERY_PATH))
+    return (
+        "<!DOCTYPE html><html><head><meta charset=utf-8><title>%s</title>"
+        "<style>%s</style><script>addEventListener('load',function(){fetch('%s?'+"
+        "encodeURIComponent(location.pathname+location.search),{cache:'no-store'})"
+        ".catch(function(){})})</script></head><body>"
+        "<nav>%s</nav><h1>%s</h1><p class=note>%s</p>"
+        "<h2>What the service received</h2>"
+        "<table><tr><th>method</th><td>%s</td></tr><tr><th>path</th><td>%s</td></tr>"
+        "<tr><th>Content-Type</th><td>%s</td></tr>"
+        "<tr><th>body length</th><td>%d bytes</td></tr></table>"
+        "<p>Raw body:</p><pre>%s</pre><p>Form fields:</p>%s%s"
+        "</body></html>"
+        % (esc(title), STYLE, LOADED_PATH, nav, esc(title), intro, esc(req.command), esc(req.path),
+           esc(content_type) or "(none)", len(body), esc(shown_bytes(body)) or "(empty)",
+           fields, forms))
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description="Local stand-in of the Corvalent service.")
+    p.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks a free one")
+    p.add_argument("--record", metavar="FILE", help="append every request here, as JSON lines")
+    p.add_argument("--delay-path", action="append", default=[], metavar="PATH",
+                   help="answer requests for this path only after --delay seconds")
+    p.add_argument("--delay", type=float, default=30.0, metavar="SECONDS")
+    return p.parse_args(argv)
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    Handler.recorder = Recorder(args.record)
+    Handler.delays = {p: args.delay for p in args.delay_path}
+    try:
+        server = Server((HOST, args.port), Handler)
+    except OSError as e:
+        print("service.py: cannot listen on %s port %d: %s%s" % (
+            HOST, args.port, e.strerror or e,
+            " (another program is using that port)" if e.errno in (98, 48) else ""),
+            file=sys.stderr, flush=True)
+        return 2
+    port = server.server_address[1]
+    print("PORT %d" % port, flush=True)
+    print("Demo service listening on http://%s:%d" % (HOST, port), file=sys.stderr, flush=True)
+
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, stop)
+    try:
+        server.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

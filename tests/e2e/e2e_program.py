@@ -1,0 +1,699 @@
+#!/usr/bin/env python3
+"""The built program as a user meets it.
+
+Runs the executable of a build whose service home address is http://127.0.0.1:<port>,
+copied into a fresh application folder, under an X server of its own, against the
+local stand-in service (demo/service.py) bound to that port. Everything is done through
+the keyboard and the mouse with xdotool; what the program did is read back from the
+service's record of requests, from the files in the application folder and from a
+stand-in "xdg-open" that records what it was asked to open.
+
+Exit status: 0 passed, 1 failed, 77 skipped (xdotool or Xvfb missing).
+"""
+
+import argparse
+import base64
+import importlib.util
+import json
+import os
+import select
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+
+SKIP = 77
+CAPTION = "Dure Rudaruza RAZ udi Zuv IRA Radu"
+SCREEN = (1280, 1024)
+FORM_TYPE = "application/x-www-form-urlencoded"
+LOGIN_PATH = "/ca/features/logincheck.cfm"
+QUERY_PATH = "/ca/features/findAddNewLinks.cfm"
+LOADED_PATH = "/_loaded"
+USER = "demo user"
+PASSWORD = "p&ss+word%"
+
+
+def px(twips):
+    """Window definitions are in twips; 15 twips are one pixel."""
+    return int(twips / 15 + 0.5)
+
+
+# The main window's client area is 11775 x 9810 twips below the menu bar.
+CLIENT_HEIGHT = px(9810)
+# Tab strip at Left 0, Top 600 of the client area; its tabs sit along its top edge.
+# Tab 1 "Corvalent" is about 80 px wide with the default font, tab 2 "Site Browser"
+# follows it: 130 px lies well inside tab 2 for any usual font size.
+SITE_TAB = (130, px(600) + 11)
+# The address box, moved by start-up to Left 840, Top 1080 (height 315).
+ADDRESS_BOX = (px(840) + 100, px(1080) + px(315) // 2)
+# "Set Homepage" dialog: Command1 at Left 660, Top 2400, 3495 x 375.
+SET_HOMEPAGE_BUTTON = (px(660 + 3495 // 2), px(2400 + 375 // 2))
+# Where the pointer rests between clicks: off every window, so no tooltip shows.
+REST = (SCREEN[0] - 4, SCREEN[1] - 4)
+
+
+class Failure(Exception):
+    pass
+
+
+def form_encode(text):
+    """A form value as the program sends it: Windows-1252 bytes, A-Z a-z 0-9 * - . _
+    kept, the space as "+", every other byte as %XX in upper-case hex."""
+    out = []
+    for b in text.encode("cp1252"):
+        c = chr(b)
+        if c.isascii() and (c.isalnum() or c in "*-._"):
+            out.append(c)
+        elif c == " ":
+            out.append("+")
+        else:
+            out.append("%%%02X" % b)
+    return "".join(out)
+
+
+def wait_for(what, condition, timeout=30.0, interval=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out after %g s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def port_is_free(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", port))
+        return True
+    except OSError:
+        return False
+    finally:
+        s.close()
+
+
+class Display:
+    """An Xvfb of our own on a free display number."""
+
+    def __init__(self, log):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        os.close(w)
+        # The number arrives with a line break once the server accepts clients; the
+        # pipe stays open until then, for a write to a closed pipe kills the server.
+        text = b""
+        end = time.monotonic() + 30
+        try:
+            while not text.endswith(b"\n") and time.monotonic() < end:
+                ready, _, _ = select.select([r], [], [], max(0.0, end - time.monotonic()))
+                chunk = os.read(r, 64) if ready else b""
+                if not chunk:
+                    break
+                text += chunk
+        finally:
+            os.close(r)
+        number = text.decode().strip() if text.endswith(b"\n") else ""
+        if not number:
+            self.stop()
+            raise Failure("Xvfb did not start (see e2e-xvfb.log)")
+        self.name = ":" + number
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Service:
+    """demo/service.py on the fixed port, recording to a file."""
+
+    def __init__(self, script, port, record, log):
+        self.record = record
+        self.proc = subprocess.Popen(
+            [sys.executable, script, "--port", str(port), "--record", record],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 20)
+        line = self.proc.stdout.readline() if ready else ""
+        if not line.startswith("PORT "):
+            self.stop()
+            raise Failure("the demo service did not start on 127.0.0.1:%d (see e2e-service.log)"
+                          % port)
+
+    def requests(self):
+        try:
+            with open(self.record, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except OSError:
+            return []
+        # The last piece is empty, or a line still being written.
+        return [Request(json.loads(l)) for l in lines[:-1] if l]
+
+    def mark(self):
+        return len(self.requests())
+
+    def since(self, mark):
+        return self.requests()[mark:]
+
+    def wait(self, what, match, since, timeout=30.0):
+        return wait_for(what, lambda: next((r for r in self.since(since) if match(r)), None),
+                        timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Request:
+    def __init__(self, entry):
+        self.method = entry["method"]
+        self.path = entry["path"]
+        self.headers = entry["headers"]
+        self.body = base64.b64decode(entry["body"])
+
+    def header(self, name):
+        values = [v for k, v in self.headers if k.lower() == name.lower()]
+        return values[0] if len(values) == 1 else values or None
+
+    def __repr__(self):
+        return "%s %s Content-Type=%r body=%r" % (self.method, self.path,
+                                                 self.header("Content-Type"), self.body)
+
+
+class X:
+    """xdotool and friends on our display."""
+
+    def __init__(self, display, env):
+        self.env = dict(env, DISPLAY=display)
+
+    def run(self, *args, check=True):
+        p = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and p.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(args), p.stderr.strip()))
+        return p.stdout
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *args, check=check)
+
+    def visible_windows(self, name):
+        out = self.xdotool("search", "--onlyvisible", "--name", name, check=False)
+        return [int(w) for w in out.split()]
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window):
+        # No window manager: the input focus is set by hand.
+        self.xdotool("windowfocus", str(window))
+        wait_for("the input focus on window %d" % window,
+                 lambda: self.xdotool("getwindowfocus", check=False).strip() == str(window),
+                 timeout=10)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "80", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", "--", text)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        self.xdotool("mousemove", "--sync", str(REST[0]), str(REST[1]))
+
+    def popups(self):
+        """Mapped override-redirect windows: open menus (and tooltips)."""
+        out = self.run("xwininfo", "-root", "-children", check=False)
+        found = []
+        for line in out.splitlines():
+            line = line.strip()
+            if not line.startswith("0x"):
+                continue
+            info = self.run("xwininfo", "-id", line.split()[0], check=False)
+            if "IsViewable" in info and "Override Redirect State: yes" in info:
+                found.append(line.split()[0])
+        return found
+
+    def screenshot(self, path):
+        try:
+            xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env,
+                                 capture_output=True, timeout=30, check=True)
+            subprocess.run(["convert", "xwd:-", "png:" + path], input=xwd.stdout,
+                           capture_output=True, timeout=60, check=True)
+            return True
+        except (OSError, subprocess.SubprocessError):
+            return False
+
+
+class Program:
+    """One run of the copied executable."""
+
+    def __init__(self, x, app, env, log_path):
+        self.x = x
+        self.app = app
+        self.log_path = log_path
+        self.log = open(log_path, "ab")
+        self.proc = subprocess.Popen(
+            [os.path.join(app, "corvalent")], cwd=app, env=x.env, stdin=subprocess.DEVNULL,
+            stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.window = None
+
+    def wait_window(self, timeout=90.0):
+        def shown():
+            if self.proc.poll() is not None:
+                raise Failure("the program ended with status %s before its window showed"
+                              % self.proc.returncode)
+            found = self.x.visible_windows("^%s$" % CAPTION)
+            return found[0] if found else None
+        self.window = wait_for('the window "%s"' % CAPTION, shown, timeout, 0.25)
+        return self.window
+
+    def client_origin(self):
+        # Without a window manager the window has no frame; the client area of the
+        # definition starts below the menu bar, whose height is what exceeds it.
+        x, y, _, height = self.x.geometry(self.window)
+        return x, y + height - CLIENT_HEIGHT
+
+    def focus(self):
+        self.x.focus(self.window)
+
+    def click_client(self, point):
+        ox, oy = self.client_origin()
+        self.x.click(ox + point[0], oy + point[1])
+
+    def menu(self, access_key, *keys):
+        """Alt+<access key> opens a menu with its first item active; then the keys."""
+        self.focus()
+        before = set(self.x.popups())
+        self.x.key("alt+" + access_key)
+        wait_for("the menu of Alt+%s to open" % access_key,
+                 lambda: set(self.x.popups()) - before, timeout=10)
+        self.x.key(*keys)
+        wait_for("the menu to close", lambda: not (set(self.x.popups()) - before), timeout=10)
+
+    def wait_exit(self, timeout=30.0):
+        wait_for("the program to end", lambda: self.proc.poll() is not None, timeout, 0.2)
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+                self.proc.wait(10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.proc.wait()
+        self.log.close()
+
+
+class Run:
+    """The whole session: display, service, application folder and the checks."""
+
+    def __init__(self, args):
+        self.args = args
+        self.home = "http://127.0.0.1:%d" % args.port
+        self.site_home = self.home + "/site/index.html"
+        self.failures = []
+        self.program = None
+        os.makedirs(args.artifacts, exist_ok=True)
+        for old in os.listdir(args.artifacts):
+            if old.startswith("e2e-"):
+                os.remove(os.path.join(args.artifacts, old))
+        self.tmp = tempfile.mkdtemp(prefix="corvalent-e2e-")
+        self.app = os.path.realpath(os.path.join(self.tmp, "app"))
+        os.makedirs(self.app)
+        shutil.copy2(args.program, os.path.join(self.app, "corvalent"))
+        shutil.copy2(args.help_file, os.path.join(self.app, "help.html"))
+        self.opened = os.path.join(self.tmp, "opened.txt")
+        self.env = self.program_environment()
+        self.xvfb_log = open(self.artifact("e2e-xvfb.log"), "wb")
+        self.service_log = open(self.artifact("e2e-service.log"), "wb")
+        self.display = None
+        self.service = None
+
+    def set_up(self):
+        self.display = Display(self.xvfb_log)
+        self.x = X(self.display.name, self.env)
+        self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
+                               os.path.join(self.tmp, "requests.jsonl"), self.service_log)
+        self.x.xdotool("mousemove", str(REST[0]), str(REST[1]))
+
+    def artifact(self, name):
+        return os.path.join(self.args.artifacts, name)
+
+    def program_environment(self):
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\n# Stand-in for the desktop's opener: records its arguments.\n"
+                    "printf '%%s\\n' \"$*\" >> %s\n" % shlex.quote(self.opened))
+        os.chmod(opener, 0o755)
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ)
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DESKTOP_SESSION",
+                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER",
+                     "DEFAULT_BROWSER", "SESSION_MANAGER"):
+            env.pop(name, None)
+        env.update({
+            "PATH": bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CURRENT_DESKTOP": "",
+            "QT_QPA_PLATFORM": "xcb",
+            "LC_ALL": "C.UTF-8",
+        })
+        return env
+
+    def file(self, name):
+        return os.path.join(self.app, name)
+
+    def start(self):
+        self.program = Program(self.x, self.app, self.env, self.artifact("e2e-program.log"))
+        self.program.wait_window()
+        return self.program
+
+    def step(self, name, action):
+        print("--- %s" % name, flush=True)
+        try:
+            action()
+            print("    ok", flush=True)
+            return True
+        except Failure as e:
+            self.failures.append("%s: %s" % (name, e))
+            print("    FAILED: %s" % e, flush=True)
+            shot = self.artifact("e2e-failed-%d.png" % len(self.failures))
+            if self.x.screenshot(shot):
+                print("    screenshot: %s" % shot, flush=True)
+            return False
+
+    def exit_through_menu(self):
+        self.program.menu("f", "e")
+        status = self.program.wait_exit()
+        if status != 0:
+            raise Failure("the program ended with status %d" % status)
+
+    def end_program(self):
+        if self.program:
+            self.program.kill()
+            self.program = None
+
+    # --- the sessions -------------------------------------------------------------------
+
+    def first_start(self):
+        mark = self.service.mark()
+        self.start()
+        expected = self.home.encode("ascii")
+        wait_for("setInit.txt to hold %r" % expected,
+                 lambda: read_bytes(self.file("setInit.txt")) == expected)
+        self.x.screenshot(self.artifact("e2e-first-start.png"))
+        for name in ("setHomepage.txt", "pd1.txt"):
+            if os.path.lexists(self.file(name)):
+                raise Failure("start-up created %s" % name)
+        if self.service.since(mark):
+            raise Failure("with no files the panes should stay blank, yet the service got %r"
+                          % self.service.since(mark))
+        self.exit_through_menu()
+
+    def second_start(self):
+        mark = self.service.mark()
+        self.start()
+        got = self.service.wait("GET / from the service pane",
+                                lambda r: r.path == "/", mark)
+        if got.method != "GET" or got.body:
+            raise Failure("the service home was asked for with %r" % got)
+        self.service.wait("the service home page to finish loading",
+                          lambda r: r.path == LOADED_PATH + "?%2F", mark)
+        # The page is drawn shortly after it has loaded.
+        time.sleep(1.0)
+        shot = self.artifact("e2e-start.png")
+        if self.x.screenshot(shot):
+            print("    screenshot: %s" % shot, flush=True)
+        self.exit_through_menu()
+
+    def start_with_credentials(self):
+        spec = importlib.util.spec_from_file_location(
+            "scramble", os.path.join(self.args.demo, "scramble.py"))
+        scramble = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(scramble)
+        scramble.write_credentials(self.file("pd1.txt"), USER, PASSWORD)
+        with open(self.file("setHomepage.txt"), "wb") as f:
+            f.write(self.site_home.encode("ascii"))
+        self.credentials = read_bytes(self.file("pd1.txt"))
+        mark = self.service.mark()
+        self.start()
+        login = self.service.wait("the login post", lambda r: r.path == LOGIN_PATH, mark)
+        expected = ("UserLogin=%s&UserPassword=%s"
+                    % (form_encode(USER), form_encode(PASSWORD))).encode("ascii")
+        if expected != b"UserLogin=demo+user&UserPassword=p%26ss%2Bword%25":
+            raise Failure("the test's own form encoder is wrong: %r" % expected)
+        problems = []
+        if login.method != "POST":
+            problems.append("method %s" % login.method)
+        if login.body != expected:
+            problems.append("body %r, expected %r" % (login.body, expected))
+        if login.header("Content-Type") != FORM_TYPE:
+            problems.append("Content-Type %r" % login.header("Content-Type"))
+        if problems:
+            raise Failure("login post: " + "; ".join(problems))
+        self.service.wait("the homepage in the site-browser pane",
+                          lambda r: r.method == "GET" and r.path == "/site/index.html", mark)
+        self.service.wait("the homepage to finish loading",
+                          lambda r: r.path == LOADED_PATH + "?%2Fsite%2Findex.html", mark)
+        # The page events reach the address box just after the page has loaded.
+        time.sleep(0.5)
+        self.x.screenshot(self.artifact("e2e-login.png"))
+
+    def site_query(self, search_type, keyword, trigger):
+        mark = self.service.mark()
+        trigger()
+        got = self.service.wait("the site query (searchType=%d)" % search_type,
+                                lambda r: r.path == QUERY_PATH, mark)
+        expected = ("searchType=%d&keyword=%s" % (search_type, form_encode(keyword))).encode()
+        if got.method != "POST" or got.body != expected or got.header("Content-Type") != FORM_TYPE:
+            raise Failure("got %r, expected POST %s with body %r" % (got, FORM_TYPE, expected))
+
+    def get_site_info(self):
+        def press():
+            self.program.focus()
+            self.x.key("ctrl+s")
+        self.site_query(0, self.site_home, press)
+
+    def get_links_to_typed_text(self):
+        typed = "http://a.example/p?x=1&y=2 z"
+
+        def type_then_menu():
+            self.program.focus()
+            self.program.click_client(SITE_TAB)
+            self.program.click_client(ADDRESS_BOX)
+            self.x.key("ctrl+a")
+            self.x.type(typed)
+            # Tools: "Get site info" is active when the menu opens, the next item follows.
+            self.program.menu("t", "Down", "Return")
+        self.site_query(1, typed, type_then_menu)
+
+    def enter_in_address_box(self):
+        address = self.home + "/site/about.html"
+        mark = self.service.mark()
+        self.program.focus()
+        self.program.click_client(SITE_TAB)
+        self.program.click_client(ADDRESS_BOX)
+        self.x.key("ctrl+a")
+        self.x.type(address)
+        self.x.key("Return")
+        self.service.wait("GET /site/about.html after Enter in the address box",
+                          lambda r: r.method == "GET" and r.path == "/site/about.html", mark,
+                          timeout=20)
+
+    def homepage_dialog(self, text, confirm):
+        self.program.menu("t", "s")
+        dialog = wait_for('the "Set Homepage" dialog',
+                          lambda: (self.x.visible_windows("^Set Homepage$") or [None])[0],
+                          timeout=15)
+        self.x.focus(dialog)
+        self.x.key("ctrl+a")
+        self.x.type(text)
+        if confirm == "click":
+            x, y, _, _ = self.x.geometry(dialog)
+            self.x.click(x + SET_HOMEPAGE_BUTTON[0], y + SET_HOMEPAGE_BUTTON[1])
+        else:
+            self.x.key("Return")
+        expected = text.encode("cp1252")
+        wait_for("setHomepage.txt to hold %r" % expected,
+                 lambda: read_bytes(self.file("setHomepage.txt")) == expected, timeout=15)
+        wait_for("the dialog to close", lambda: not self.x.visible_windows("^Set Homepage$"),
+                 timeout=15)
+
+    def home_command(self):
+        mark = self.service.mark()
+        self.program.menu("n", "h")
+        self.service.wait("GET of the stored homepage",
+                          lambda r: r.method == "GET" and r.path == "/site/links.html?from=dialog",
+                          mark)
+
+    def opened_paths(self):
+        data = read_bytes(self.opened)
+        return data.decode("utf-8", "replace").splitlines() if data else []
+
+    def check_opened(self, count):
+        lines = wait_for("xdg-open to be run (%d)" % count,
+                         lambda: len(self.opened_paths()) >= count and self.opened_paths(),
+                         timeout=20)
+        arg = lines[count - 1]
+        path = urllib.parse.unquote(urllib.parse.urlsplit(arg).path) \
+            if arg.startswith("file:") else arg
+        expected = os.path.join(self.app, "help.html")
+        if path != expected:
+            raise Failure("xdg-open got %r, expected %r" % (arg, expected))
+
+    def help_shortcut(self):
+        self.program.focus()
+        self.x.key("ctrl+h")
+        self.check_opened(1)
+
+    def help_menu(self):
+        self.program.menu("h", "Return")
+        self.check_opened(2)
+
+    def faq_menu(self):
+        mark = self.service.mark()
+        self.program.menu("h", "Down", "Return")
+        self.service.wait("GET /faq.cfm", lambda r: r.method == "GET" and r.path == "/faq.cfm",
+                          mark)
+
+    def exit_last(self):
+        self.exit_through_menu()
+        expected = {
+            "setInit.txt": self.home.encode("ascii"),
+            "setHomepage.txt": (self.home + "/site/about.html?from=enter").encode("ascii"),
+            "pd1.txt": self.credentials,
+        }
+        for name, content in expected.items():
+            if read_bytes(self.file(name)) != content:
+                raise Failure("%s holds %r after the run, expected %r"
+                              % (name, read_bytes(self.file(name)), content))
+
+    def run(self):
+        if not self.step("first start, no files", self.first_start):
+            self.end_program()
+        if not self.step("second start", self.second_start):
+            self.end_program()
+        if not self.step("start with stored credentials", self.start_with_credentials):
+            self.end_program()
+            return
+        self.step("Ctrl+S (Get site info)", self.get_site_info)
+        self.step("Tools > Get links to URL, typed text", self.get_links_to_typed_text)
+        self.step("Enter in the address box", self.enter_in_address_box)
+        self.step("homepage dialog, Set Homepage clicked",
+                  lambda: self.homepage_dialog(self.home + "/site/links.html?from=dialog",
+                                               "click"))
+        self.step("Navigate > Home", self.home_command)
+        self.step("homepage dialog, Enter",
+                  lambda: self.homepage_dialog(self.home + "/site/about.html?from=enter",
+                                               "enter"))
+        self.step("Ctrl+H (Help contents)", self.help_shortcut)
+        self.step("Help > Contents", self.help_menu)
+        self.step("Help > Corvalent FAQ", self.faq_menu)
+        self.step("File > Exit", self.exit_last)
+        self.end_program()
+
+    def close(self, keep):
+        self.end_program()
+        if self.service:
+            self.service.stop()
+        if self.display:
+            self.display.stop()
+        record = os.path.join(self.tmp, "requests.jsonl")
+        if os.path.exists(record):
+            shutil.copy2(record, self.artifact("e2e-requests.jsonl"))
+        self.xvfb_log.close()
+        self.service_log.close()
+        if keep:
+            print("application folder kept: %s" % self.app)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--program", required=True, help="executable of the e2e build")
+    p.add_argument("--help-file", required=True, help="help.html to place next to it")
+    p.add_argument("--demo", required=True, help="folder holding service.py and scramble.py")
+    p.add_argument("--port", type=int, required=True, help="the build's service port")
+    p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
+    args = p.parse_args()
+
+    missing = [t for t in ("xdotool", "Xvfb", "xwininfo") if not shutil.which(t)]
+    if missing:
+        print("SKIP: %s not installed (scripts/deps installs them)" % ", ".join(missing))
+        return SKIP
+    if not os.access(args.program, os.X_OK):
+        print("FAIL: no executable at %s" % args.program)
+        return 1
+    if not port_is_free(args.port):
+        print("FAIL: port %d on 127.0.0.1 is busy. The end-to-end build's service home "
+              "address is fixed to it; stop whatever listens there, or configure with "
+              "-DCORVALENT_E2E_PORT=<free port>." % args.port)
+        return 1
+
+    run = Run(args)
+    try:
+        run.set_up()
+        run.run()
+    except Failure as e:
+        print("FAILED: %s" % e)
+        run.failures.append(str(e))
+    except BaseException:
+        traceback.print_exc()
+        run.failures.append("unexpected error")
+    finally:
+        run.close(keep=bool(run.failures))
+    if run.failures:
+        print("\n%d check(s) failed:" % len(run.failures))
+        for f in run.failures:
+            print("  - " + f)
+        log = os.path.join(args.artifacts, "e2e-program.log")
+        print("program output: %s" % log)
+        return 1
+    print("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

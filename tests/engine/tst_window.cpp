@@ -1,0 +1,174 @@
+// The real main window on real Qt WebEngine panes, against a loopback server.
+#include "account/credentials.h"
+#include "account/scrambler.h"
+#include "platform/addressbox.h"
+#include "platform/codepage.h"
+#include "platform/enginesetup.h"
+#include "platform/prompts.h"
+#include "platform/statusbar.h"
+#include "platform/tabstrip.h"
+#include "platform/webenginepane.h"
+#include "resources/pictures.h"
+#include "shell/dialogwindows.h"
+#include "shell/frmweb.h"
+#include "support/fakeshell.h"
+#include "support/recordingserver.h"
+#include "tools/sitequeries.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+
+namespace {
+
+class NoPrompts : public EnginePrompts {
+public:
+    std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
+    QString askSavePath(QWidget*, const QString&) override { return {}; }
+    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
+    {
+        return false;
+    }
+    bool askCertificateException(QWidget*, const QUrl&, const QString&) override { return false; }
+};
+
+QByteArray scrambledCredentials(const QString& user, const QString& password)
+{
+    const QString plain = account::credentialsPlaintext(user, password);
+    return codepage::encode(account::EncryptDecrypt(plain, account::kCredentialKey, [] {})).value();
+}
+
+}
+
+class WindowEngineTest : public QObject {
+    Q_OBJECT
+    RecordingServer server_;
+    QTemporaryDir profileDir_;
+    QWebEngineProfile* profile_ = nullptr;
+    NoPrompts prompts_;
+    FakeShell shell_;
+    std::unique_ptr<QTemporaryDir> appDir_;
+    std::unique_ptr<DialogWindows> dialogs_;
+    std::unique_ptr<frmWeb> window_;
+
+    QString serviceHome() const { return server_.url(QString()).toString(QUrl::StripTrailingSlash); }
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(appDir_->path() + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    frmWeb& start()
+    {
+        dialogs_ = std::make_unique<DialogWindows>(appDir_->path(), QIcon());
+        window_ = std::make_unique<frmWeb>(
+            appDir_->path(), serviceHome(),
+            [this](QWidget* parent) -> BrowserPane* {
+                return new WebEnginePane(profile_, &prompts_, parent);
+            },
+            shell_, *dialogs_);
+        window_->Form_Load();
+        window_->showCentred();
+        return *window_;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initResources();
+        QVERIFY(server_.listen());
+        server_.setPage("/", "<html><body>service home</body></html>");
+        server_.setPage("/service-start", "<html><body>first run</body></html>");
+        server_.setPage("/home", "<html><body>homepage</body></html>");
+        server_.setPage("/typed", "<html><head><title>Typed page</title></head><body>typed</body></html>");
+        server_.setPage("/ca/features/logincheck.cfm", "<html><body>logged in</body></html>");
+        server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
+        profile_ = createProfile(profileDir_.path(), this);
+    }
+    void init()
+    {
+        appDir_ = std::make_unique<QTemporaryDir>();
+        server_.clearRequests();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        dialogs_.reset();
+    }
+
+    void bothPanesOpenTheAddressesOfTheTwoFiles()
+    {
+        writeFile("setInit.txt", server_.url("/service-start").toString().toLatin1());
+        writeFile("setHomepage.txt", server_.url("/home").toString().toLatin1());
+        frmWeb& w = start();
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/service-start").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/home").size(), 1, 20000);
+        // The site-browser pane's loads reach the address box and its list.
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 1, 20000);
+        QCOMPARE(w.Urlbox->itemText(0), server_.url("/home").toString());
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+        QFile init(appDir_->path() + "/setInit.txt");
+        QVERIFY(init.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(init.readAll()), serviceHome());
+    }
+
+    void storedCredentialsLogInWithExactBytes()
+    {
+        writeFile("pd1.txt", scrambledCredentials("demo user", "p&ss+w%rd qm"));
+        frmWeb& w = start();
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/ca/features/logincheck.cfm").size(), 1, 20000);
+        const RecordedRequest login = server_.requestsFor("/ca/features/logincheck.cfm").first();
+        QCOMPARE(login.method, QByteArray("POST"));
+        QCOMPARE(login.body, QByteArray("UserLogin=demo+user&UserPassword=p%26ss%2Bw%25rd+qm"));
+        QCOMPARE(login.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+    }
+
+    void noCredentialsNoPost()
+    {
+        writeFile("setInit.txt", serviceHome().toLatin1());
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.requestsFor("/").isEmpty(), 20000);
+        QTest::qWait(300);
+        QVERIFY(server_.requestsFor("/ca/features/logincheck.cfm").isEmpty());
+    }
+
+    void enterInTheAddressBoxOpensTheTypedAddress()
+    {
+        frmWeb& w = start();
+        w.TabStrip1->selectTab(2);
+        const QString typed = server_.url("/typed").toString();
+        w.Urlbox->lineEdit()->setFocus();
+        QTest::keyClicks(w.Urlbox->lineEdit(), typed);
+        QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 2, 20000);
+        QCOMPARE(w.Urlbox->itemText(0), typed);
+        QCOMPARE(w.Urlbox->itemText(1), typed);
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Dure Rudaruza RAZ udi Zuv IRA Radu"));
+    }
+
+    void aSiteQueryPostsTheAddressBoxText()
+    {
+        frmWeb& w = start();
+        w.TabStrip1->selectTab(2);
+        w.Urlbox->setText("http://a.example/p?x=1&y=2");
+        QVERIFY(w.siteQueries()->mnuLinksToURL_Click().ok());
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/ca/features/findAddNewLinks.cfm").size(), 1,
+                                  20000);
+        const RecordedRequest q = server_.requestsFor("/ca/features/findAddNewLinks.cfm").first();
+        QCOMPARE(q.method, QByteArray("POST"));
+        QCOMPARE(q.body, QByteArray("searchType=1&keyword=http%3A%2F%2Fa.example%2Fp%3Fx%3D1%26y%3D2"));
+        QCOMPARE(q.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+        QCOMPARE(w.Urlbox->text(), QStringLiteral("http://a.example/p?x=1&y=2"));
+    }
+};
+
+QTEST_MAIN(WindowEngineTest)
+#include "tst_window.moc"

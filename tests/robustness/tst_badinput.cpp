@@ -1,0 +1,378 @@
+// Start-up, the credentials and the site queries against damaged, odd and oversized
+// state files and input: nothing crashes, nothing is lost, each outcome is the usual one.
+#include "account/form1.h"
+#include "browsing/commands.h"
+#include "files/textfiles.h"
+#include "platform/addressbox.h"
+#include "platform/codepage.h"
+#include "platform/statusbar.h"
+#include "platform/tabstrip.h"
+#include "support/mainwindowfixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kLoginPage = kTestServiceHome + QStringLiteral("/ca/features/logincheck.cfm");
+const QStringList kStateFiles{"setInit.txt", "setHomepage.txt", "pd1.txt"};
+constexpr qsizetype kLarge = 20 * 1024 * 1024;
+
+QByteArray scrambled(QByteArray bytes)
+{
+    for (char& b : bytes)
+        b = static_cast<char>(static_cast<unsigned char>(b) ^ 0xF0);
+    return bytes;
+}
+
+QByteArray allByteValues()
+{
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+// A form value as the service must receive it, worked out byte by byte.
+QByteArray formValue(const QByteArray& value)
+{
+    QByteArray out;
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
+            || b == '*' || b == '-' || b == '.' || b == '_')
+            out += c;
+        else if (b == ' ')
+            out += '+';
+        else
+            out += '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+// The login post for a credentials file holding these bytes; a body past 32,768 bytes
+// leaves the post data empty.
+QByteArray loginPostFor(const QByteArray& stored)
+{
+    const QList<QByteArray> fields = scrambled(stored).split(',');
+    const QByteArray body = "UserLogin=" + formValue(fields.value(0)) + "&UserPassword="
+                            + formValue(fields.value(1));
+    return body.size() > 32768 ? QByteArray() : body;
+}
+
+// What a state file is, byte for byte, or that it is a folder or missing.
+QByteArray snapshot(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return "<folder>";
+    if (!info.exists())
+        return "<missing>";
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+}
+
+class tst_BadInput : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f_;
+
+    // Puts the row's file in place; the other two state files hold ordinary content.
+    void prepareFiles(const QString& name, const QString& shape, const QByteArray& content)
+    {
+        const QMap<QString, QByteArray> ordinary{
+            {"setInit.txt", "http://first-run.test/"},
+            {"setHomepage.txt", "http://home.test/"},
+            {"pd1.txt", scrambled("alice,s3cret,")}};
+        for (const QString& file : kStateFiles) {
+            if (file != name)
+                f_->writeFile(file, ordinary[file]);
+            else if (shape == QLatin1String("folder"))
+                QVERIFY(QDir(f_->dir.path()).mkdir(file));
+            else if (shape == QLatin1String("file"))
+                f_->writeFile(file, content);
+        }
+    }
+
+private slots:
+    void init() { f_ = std::make_unique<MainWindowFixture>(); }
+    void cleanup()
+    {
+        f_.reset();
+        QCOMPARE(files::FileNumbers::takenCount(), 0);
+    }
+
+    void startupSurvivesABadStateFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shape");  // "file", "missing" or "folder"
+        QTest::addColumn<QByteArray>("content");
+        for (const QString& name : kStateFiles) {
+            const bool credentials = name == QLatin1String("pd1.txt");
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::addRow("%s: %s", qPrintable(name), what) << name;
+            };
+            row("missing") << "missing" << QByteArray();
+            row("empty") << "file" << QByteArray("");
+            row("a folder of that name") << "folder" << QByteArray();
+            row("every byte value") << "file" << allByteValues();
+            // One long field for the credentials: the body overflows, the post goes out empty.
+            row("20 MB") << "file" << QByteArray(kLarge, credentials ? '\x88' : '\x7F');
+            row("CR LF line endings")
+                << "file"
+                << (credentials ? scrambled("alice,s3cret,") + "\r\n"
+                                : QByteArray("http://crlf.test/\r\nhttp://second.test/\r\n"));
+        }
+    }
+    void startupSurvivesABadStateFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shape);
+        QFETCH(QByteArray, content);
+        prepareFiles(name, shape, content);
+        QMap<QString, QByteArray> before;
+        for (const QString& file : kStateFiles)
+            before[file] = snapshot(f_->path(file));
+        const QStringList entriesBefore = QDir(f_->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        frmWeb& w = f_->start();
+
+        // Each pane got its file's text exactly as stored, or nothing to open.
+        const auto addressIn = [&](const QString& file) {
+            const QByteArray& bytes = before[file];
+            return bytes.startsWith('<') ? QString() : codepage::decode(bytes);
+        };
+        QVERIFY(!f_->web2->calls.isEmpty());
+        QVERIFY2(f_->web2->calls.first() == "Navigate(" + addressIn("setInit.txt") + ")",
+                 "the service pane did not get setInit.txt's text");
+        QCOMPARE(f_->web->calls.size(), 1);
+        QVERIFY2(f_->web->calls.first() == "Navigate(" + addressIn("setHomepage.txt") + ")",
+                 "the site-browser pane did not get setHomepage.txt's text");
+
+        // The login post exactly when the credentials file is a regular file.
+        const bool stored = !before["pd1.txt"].startsWith('<');
+        QCOMPARE(f_->web2->navigate2Calls.size(), stored ? 1 : 0);
+        if (stored) {
+            QCOMPARE(f_->web2->navigate2Calls[0].url, kLoginPage);
+            QCOMPARE(f_->web2->navigate2Calls[0].postData, loginPostFor(before["pd1.txt"]));
+        }
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
+        QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+
+        // Only setInit.txt is rewritten, and only when it is not a folder.
+        for (const QString& file : kStateFiles) {
+            const QByteArray after = snapshot(f_->path(file));
+            if (file == QLatin1String("setInit.txt") && before[file] != "<folder>")
+                QCOMPARE(after, kTestServiceHome.toLatin1());
+            else
+                QVERIFY2(after == before[file], qPrintable(file + " changed"));
+        }
+        QStringList expectedEntries = entriesBefore;
+        if (!expectedEntries.contains("setInit.txt"))
+            expectedEntries << "setInit.txt";
+        expectedEntries.sort();
+        QCOMPARE(QDir(f_->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 expectedEntries);
+    }
+
+    void startupWithoutApplicationFolder()
+    {
+        QVERIFY(QDir(f_->dir.path()).removeRecursively());
+        frmWeb& w = f_->start();
+        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web->calls, QStringList{"Navigate()"});
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+        QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+        QVERIFY(!QFileInfo::exists(f_->dir.path()));
+
+        // Opening the credentials dialog there shows empty fields, and a save says why it failed.
+        w.mnuTalvernPassword_Click();
+        Form1* dialog = f_->dialogs->form1IfCreated();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->userTxt->text(), QString());
+        dialog->userTxt->setText("u");
+        dialog->save_Click();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->userTxt->text(), QStringLiteral("u"));
+        QVERIFY(!QFileInfo::exists(f_->dir.path()));
+    }
+
+    void storedCredentialsOfAnyShape_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("postData");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("0 fields") << scrambled("") << QByteArray("UserLogin=&UserPassword=")
+                                  << "" << "";
+        QTest::newRow("1 field") << scrambled("alice") << QByteArray("UserLogin=alice&UserPassword=")
+                                 << "alice" << "";
+        QTest::newRow("2 fields") << scrambled("alice,s3cret")
+                                  << QByteArray("UserLogin=alice&UserPassword=s3cret") << "alice"
+                                  << "s3cret";
+        QTest::newRow("5 fields") << scrambled("alice,s3cret,x,y,z")
+                                  << QByteArray("UserLogin=alice&UserPassword=s3cret") << "alice"
+                                  << "s3cret";
+        // Never scrambled: unscrambles to F1 0E 70 DC "," D0 20.
+        QTest::newRow("junk") << QByteArray("\x01\xfe\x80\x2c\xdc\x20\xd0", 7)
+                              << QByteArray("UserLogin=%F1%0Ep%DC&UserPassword=%D0+")
+                              << QString::fromUtf8("ñ\x0epÜ") << QString::fromUtf8("Ð ");
+    }
+    void storedCredentialsOfAnyShape()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, postData);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        f_->writeFile("pd1.txt", stored);
+
+        frmWeb& w = f_->start();
+        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
+        QCOMPARE(f_->web2->navigate2Calls[0].postData, postData);
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+
+        w.mnuTalvernPassword_Click();
+        Form1* dialog = f_->dialogs->form1IfCreated();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->userTxt->text(), user);
+        QCOMPARE(dialog->passTxt->text(), password);
+        dialog->cancel_Click();
+        QCOMPARE(f_->readFile("pd1.txt"), stored);
+    }
+
+    void siteQueriesSendNothingTheyCannotEncode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bodyBytes");  // 0: nothing may be sent
+        const int prefix = 21;  // "searchType=0&keyword="
+        QTest::newRow("40,000 characters") << QString(40000, 'a') << 0;
+        QTest::newRow("longest that fits") << QString(32768 - prefix, 'a') << 32768;
+        QTest::newRow("one character more") << QString(32769 - prefix, 'a') << 0;
+        QTest::newRow("over only once encoded") << QString(11000, '&') << 0;
+        QTest::newRow("CJK") << QString::fromUtf8("http://例え.jp/中文") << 0;
+        QTest::newRow("emoji") << QString::fromUtf8("http://a.test/\U0001F600") << 0;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 0;
+        QTest::newRow("Latin Extended-A") << QString::fromUtf8("http://ā.test/") << 0;
+        QTest::newRow("Windows-1252 extras") << QString::fromUtf8("€Šÿ") << prefix + 9;
+    }
+    void siteQueriesSendNothingTheyCannotEncode()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, bodyBytes);
+        frmWeb& w = f_->start();
+        w.TabStrip1->selectTab(2);
+        w.Urlbox->appendItem("http://earlier.test/");
+        w.Urlbox->setText(text);
+        QVERIFY2(w.Urlbox->text() == text, "the address box cut or changed the text");
+        f_->web->clearCalls();
+        f_->web2->clearCalls();
+
+        w.mnuSnipe->trigger();
+        w.mnuLinksToURL->trigger();
+        w.TabStrip1->selectTab(2);
+        w.commands()->Toolbar1_ButtonClick("snipe");
+        w.commands()->Toolbar1_ButtonClick("linksToURL");
+
+        QCOMPARE(f_->web2->navigate2Calls.size(), bodyBytes ? 4 : 0);
+        for (const FakePane::Navigate2Call& call : f_->web2->navigate2Calls)
+            QCOMPARE(call.postData.size(), bodyBytes);
+        QCOMPARE(w.TabStrip1->SelectedIndex(), bodyBytes ? 1 : 2);
+        QVERIFY(f_->web->calls.isEmpty());
+        QCOMPARE(w.Urlbox->text(), text);
+        QCOMPARE(w.Urlbox->count(), 1);
+
+        // Enter still opens the text as typed and keeps it in the list.
+        w.TabStrip1->selectTab(2);
+        QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f_->web->calls.size(), 1);
+        QVERIFY(f_->web->calls.first() == "Navigate(" + text + ")");
+        QCOMPARE(w.Urlbox->count(), 2);
+        QCOMPARE(w.Urlbox->itemText(1), text);
+    }
+
+    void exitOrSecondSaveWhileScrambling_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::newRow("Exit") << true;
+        QTest::newRow("second Save") << false;
+    }
+    void exitOrSecondSaveWhileScrambling()
+    {
+        QFETCH(bool, exit);
+        const QByteArray old = scrambled("old,old,");
+        f_->writeFile("pd1.txt", old);
+        QVERIFY(QFile::setPermissions(f_->path("pd1.txt"), QFile::ReadOwner | QFile::WriteOwner));
+        frmWeb& w = f_->start();
+        w.showCentred();
+        w.mnuTalvernPassword_Click();
+        Form1* dialog = f_->dialogs->form1IfCreated();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->userTxt->text(), QStringLiteral("old"));
+        dialog->userTxt->setText("first-user");
+        dialog->passTxt->setText("first-password");  // long enough for the scrambler to yield
+
+        // Posted now, so it runs inside the scrambler's first yield to the event loop.
+        bool saving = false;
+        bool ranWhileSaving = false;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                ranWhileSaving = saving;
+                if (exit) {
+                    w.mnuExit->trigger();
+                } else {
+                    dialog->userTxt->setText("second-user");
+                    dialog->passTxt->setText("second-pw");
+                    dialog->save->click();
+                }
+            },
+            Qt::QueuedConnection);
+        saving = true;
+        dialog->save->click();
+        saving = false;
+        QVERIFY(ranWhileSaving);
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->userTxt->text(), QString());
+        QCOMPARE(f_->readFile("pd1.txt"), exit ? old : scrambled("second-user,second-pw,"));
+        const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(f_->path("pd1.txt")) & modeBits,
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(w.isVisible(), !exit);
+        QCOMPARE(f_->web->released(), exit);
+        QStringList entries = QDir(f_->dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(entries, (QStringList{"pd1.txt", "setInit.txt"}));
+    }
+
+    void tenThousandNavigationsKeepEveryEntry()
+    {
+        frmWeb& w = f_->start();
+        w.TabStrip1->selectTab(2);
+        const int n = 10000;
+        const auto address = [](int i) { return QStringLiteral("http://site%1.test/").arg(i % 97); };
+        for (int i = 0; i < n; ++i)
+            f_->web->fireLoad(address(i));
+        QCOMPARE(w.Urlbox->count(), n);
+        for (int i = 0; i < n; ++i)
+            QVERIFY2(w.Urlbox->itemText(i) == address(i), qPrintable(QString::number(i)));
+        QCOMPARE(w.Urlbox->text(), address(n - 1));
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+        QCOMPARE(f_->web2->calls.size(), 1);  // the service pane saw none of it
+
+        // The box still takes a typed address and Enter after all that.
+        w.Urlbox->setText("http://typed.test/");
+        QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f_->web->calls.last(), QStringLiteral("Navigate(http://typed.test/)"));
+        QCOMPARE(w.Urlbox->count(), n + 1);
+    }
+};
+
+QTEST_MAIN(tst_BadInput)
+#include "tst_badinput.moc"

@@ -62,6 +62,9 @@ Form1::Form1(QString appFolder, Yield yield, ShowError showError, const QIcon& i
     setFixedSize(twips::rect(0, 0, 4680, 3195).size());
 
     Label3->setWordWrap(true);
+    // Screen readers name each text box after its label.
+    Label1->setBuddy(userTxt);
+    Label2->setBuddy(passTxt);
     passTxt->setEchoMode(QLineEdit::Password);
     passTxt->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     passTxt->setAttribute(Qt::WA_InputMethodEnabled, false);

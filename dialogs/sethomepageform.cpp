@@ -47,6 +47,7 @@ setHomepageForm::setHomepageForm(QString appFolder, ErrorSink showError, QWidget
 
     setHomepageTextField->setObjectName(QStringLiteral("setHomepageTextField"));
     setHomepageTextField->setGeometry(twips::rect(540, 1560, 3735, 285));
+    setHomepageTextField->setAccessibleName(QStringLiteral("Homepage address"));
 
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 // Shared by the fuzz targets: a failed check aborts, which libFuzzer reports as a crash
 // and keeps the input.
 #include <QByteArray>
+#include <QList>
 
 #include <cstdio>
 #include <cstdlib>

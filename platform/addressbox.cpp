@@ -14,7 +14,9 @@ AddressBox::AddressBox(QWidget* parent) : QComboBox(parent)
     setMaxCount(std::numeric_limits<int>::max());
     // Addresses may be long (data: addresses, long queries): no 32,767 cap.
     lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-    lineEdit()->installEventFilter(this);
+    // Typed keys reach the combo box itself, which hands them to its line edit without
+    // passing any filter of the line edit: the Enter key is caught here.
+    installEventFilter(this);
 }
 
 void AddressBox::appendItem(const QString& item)
@@ -29,7 +31,7 @@ void AddressBox::appendItem(const QString& item)
 
 bool AddressBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == this && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         int code = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -5,10 +5,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
+namespace {
+constexpr int kPicture = 20;
+}
+
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), picture_(new QLabel)
 {
     setSizeGripEnabled(false);
-    setFixedHeight(twips::toPixels(255));
+    // 255 twips is 17 pixels, too low for panel 1's 20-pixel picture: the bar grows
+    // just enough to show it whole (the panes end well above it either way).
+    setFixedHeight(std::max(twips::toPixels(255), kPicture + 2));
 
     // Panel 1 stretches with the window; its own width is 8350 twips, at least 490.
     auto* first = new QWidget;
@@ -17,7 +25,7 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), picture_(new QLabel)
     auto* row = new QHBoxLayout(first);
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(3);
-    picture_->setFixedSize(20, 20);
+    picture_->setFixedSize(kPicture, kPicture);
     picture_->setScaledContents(true);
     row->addWidget(picture_);
     auto* text = new QLabel;

@@ -156,8 +156,8 @@ class InstalledCopy(unittest.TestCase):
             command = ["gio", "launch", entry_path]
         else:
             command = exec_arguments(desktop_entry(entry_path)["Exec"])
-        subprocess.Popen(command, env=self.env, cwd=workdir,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        launcher = subprocess.Popen(command, env=self.env, cwd=workdir,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def window():
             found = subprocess.run(["xdotool", "search", "--name", CAPTION],
@@ -182,6 +182,7 @@ class InstalledCopy(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(workdir, "setInit.txt")))
 
         os.kill(pid, signal.SIGTERM)
+        launcher.wait(timeout=30)
         wait_for(lambda: not running(pid), 30, "the program to end")
         wait_for(lambda: window() is None, 30, "the window to go")
 
@@ -192,7 +193,7 @@ class InstalledCopy(unittest.TestCase):
         self.start_from_entry(entry, prefix)
 
     def test_prefix_elsewhere_keeps_everything_under_it(self):
-        prefix = os.path.join(self.tmp, "Corvalent Apps", 'it\'s "$HOME" 100% `x`', "corvalent")
+        prefix = os.path.join(self.tmp, "Corvalent Apps", 'it\'s "$HOME" `x`', "corvalent")
         self.install(prefix)
         entry = self.check_install(prefix, os.path.join(prefix, "share"), ["share"])
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local")))

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 enum class Window { SitePane, ServicePane, SavePassword, SetHomepage };
@@ -57,7 +59,10 @@ QStringList buttonNames(const char* toolbar, const QStringList& keys)
     return out;
 }
 
-QList<QToolButton*> allToolButtons(frmWeb& w) { return w.Toolbar1->buttons() + w.Toolbar2->buttons(); }
+QList<QToolButton*> allToolButtons(frmWeb& w)
+{
+    return w.Toolbar1->buttons() + w.Toolbar2->buttons();
+}
 
 }
 
@@ -86,28 +91,26 @@ private slots:
         QTest::addColumn<Window>("window");
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QStringList>("expected");
-        const QStringList site = buttonNames("Toolbar1", {"back", "forward", "stop", "refresh",
-                                                          "home", "snipe", "linksToURL", "print",
-                                                          "help"})
-                                 + QStringList{"Web", "Urlbox", "TabStrip1"};
+        const QStringList site =
+            buttonNames("Toolbar1", {"back", "forward", "stop", "refresh", "home", "snipe",
+                                     "linksToURL", "print", "help"})
+            + QStringList{"Web", "Urlbox", "TabStrip1"};
         const QStringList service =
             QStringList{"TabStrip1"}
-            + buttonNames("Toolbar2", {"back", "forward", "stop", "refresh", "home", "print", "help"})
+            + buttonNames("Toolbar2", {"back", "forward", "stop", "refresh", "home", "print",
+                                       "help"})
             + QStringList{"Web2"};
-        const QStringList save{"save", "userTxt", "passTxt", "cancel"};
-        const QStringList homepage{"setHomepageTextField", "Command1"};
-        const auto backwards = [](QStringList order) {
-            std::reverse(order.begin() + 1, order.end());
-            return order;
+        // Each window both ways: Shift+Tab visits the same controls in reverse.
+        const auto rows = [](const char* name, Window window, const QStringList& order) {
+            QStringList reversed = order;
+            std::reverse(reversed.begin() + 1, reversed.end());
+            QTest::addRow("%s, Tab", name) << window << true << order;
+            QTest::addRow("%s, Shift+Tab", name) << window << false << reversed;
         };
-        QTest::newRow("site-browser pane, Tab") << Window::SitePane << true << site;
-        QTest::newRow("site-browser pane, Shift+Tab") << Window::SitePane << false << backwards(site);
-        QTest::newRow("service pane, Tab") << Window::ServicePane << true << service;
-        QTest::newRow("service pane, Shift+Tab") << Window::ServicePane << false << backwards(service);
-        QTest::newRow("Save Password, Tab") << Window::SavePassword << true << save;
-        QTest::newRow("Save Password, Shift+Tab") << Window::SavePassword << false << backwards(save);
-        QTest::newRow("Set Homepage, Tab") << Window::SetHomepage << true << homepage;
-        QTest::newRow("Set Homepage, Shift+Tab") << Window::SetHomepage << false << backwards(homepage);
+        rows("site-browser pane", Window::SitePane, site);
+        rows("service pane", Window::ServicePane, service);
+        rows("Save Password", Window::SavePassword, {"save", "userTxt", "passTxt", "cancel"});
+        rows("Set Homepage", Window::SetHomepage, {"setHomepageTextField", "Command1"});
     }
     void tabVisitsTheControlsInTheDefinedOrder()
     {

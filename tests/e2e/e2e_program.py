@@ -40,7 +40,7 @@ PASSWORD = "p&ss+word%"
 
 
 def px(twips):
-    """Window definitions are in twips; 15 twips are one pixel."""
+    """Control positions are given in twips; 15 twips are one pixel."""
     return int(twips / 15 + 0.5)
 
 
@@ -249,17 +249,9 @@ class X:
         self.xdotool("mousemove", "--sync", str(REST[0]), str(REST[1]))
 
     def popups(self):
-        """Mapped override-redirect windows: open menus (and tooltips)."""
-        out = self.run("xwininfo", "-root", "-children", check=False)
-        found = []
-        for line in out.splitlines():
-            line = line.strip()
-            if not line.startswith("0x"):
-                continue
-            info = self.run("xwininfo", "-id", line.split()[0], check=False)
-            if "IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(line.split()[0])
-        return found
+        """The program's mapped windows: a menu that opens adds one."""
+        out = self.xdotool("search", "--onlyvisible", "--classname", "corvalent", check=False)
+        return [int(w) for w in out.split()]
 
     def screenshot(self, path):
         try:
@@ -296,8 +288,8 @@ class Program:
         return self.window
 
     def client_origin(self):
-        # Without a window manager the window has no frame; the client area of the
-        # definition starts below the menu bar, whose height is what exceeds it.
+        # Without a window manager the window has no frame; its client area of
+        # 11775 x 9810 twips starts below the menu bar, whose height is the excess.
         x, y, _, height = self.x.geometry(self.window)
         return x, y + height - CLIENT_HEIGHT
 
@@ -313,10 +305,10 @@ class Program:
         self.focus()
         before = set(self.x.popups())
         self.x.key("alt+" + access_key)
-        wait_for("the menu of Alt+%s to open" % access_key,
-                 lambda: set(self.x.popups()) - before, timeout=10)
+        menu = wait_for("the menu of Alt+%s to open" % access_key,
+                        lambda: set(self.x.popups()) - before, timeout=10)
         self.x.key(*keys)
-        wait_for("the menu to close", lambda: not (set(self.x.popups()) - before), timeout=10)
+        wait_for("the menu to close", lambda: not (set(self.x.popups()) & menu), timeout=10)
 
     def wait_exit(self, timeout=30.0):
         wait_for("the program to end", lambda: self.proc.poll() is not None, timeout, 0.2)
@@ -348,7 +340,11 @@ class Run:
         os.makedirs(args.artifacts, exist_ok=True)
         for old in os.listdir(args.artifacts):
             if old.startswith("e2e-"):
-                os.remove(os.path.join(args.artifacts, old))
+                path = os.path.join(args.artifacts, old)
+                if os.path.isdir(path):
+                    shutil.rmtree(path)
+                else:
+                    os.remove(path)
         self.tmp = tempfile.mkdtemp(prefix="corvalent-e2e-")
         self.app = os.path.realpath(os.path.join(self.tmp, "app"))
         os.makedirs(self.app)
@@ -468,6 +464,8 @@ class Run:
         self.exit_through_menu()
 
     def start_with_credentials(self):
+        # Loaded from the source tree, which must stay free of byte-code caches.
+        sys.dont_write_bytecode = True
         spec = importlib.util.spec_from_file_location(
             "scramble", os.path.join(self.args.demo, "scramble.py"))
         scramble = importlib.util.module_from_spec(spec)
@@ -645,9 +643,16 @@ class Run:
         self.xvfb_log.close()
         self.service_log.close()
         if keep:
-            print("application folder kept: %s" % self.app)
-        else:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+            # The state files as the failing run left them; the executable is not kept.
+            kept = self.artifact("e2e-app")
+            os.makedirs(kept, exist_ok=True)
+            for name in ("setInit.txt", "setHomepage.txt", "pd1.txt"):
+                if os.path.isfile(self.file(name)):
+                    shutil.copy2(self.file(name), kept)
+            if os.path.isfile(self.opened):
+                shutil.copy2(self.opened, kept)
+            print("state files of the run: %s" % kept)
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def main():
@@ -659,7 +664,7 @@ def main():
     p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
     args = p.parse_args()
 
-    missing = [t for t in ("xdotool", "Xvfb", "xwininfo") if not shutil.which(t)]
+    missing = [t for t in ("xdotool", "Xvfb") if not shutil.which(t)]
     if missing:
         print("SKIP: %s not installed (scripts/deps installs them)" % ", ".join(missing))
         return SKIP
@@ -672,6 +677,8 @@ def main():
               "-DCORVALENT_E2E_PORT=<free port>." % args.port)
         return 1
 
+    # Stopped from outside (a CTest timeout): still end the program, service and display.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit("stopped by SIGTERM"))
     run = Run(args)
     try:
         run.set_up()

@@ -143,9 +143,9 @@ private slots:
         frmWeb& w = start();
         w.TabStrip1->selectTab(2);
         const QString typed = server_.url("/typed").toString();
-        w.Urlbox->lineEdit()->setFocus();
-        QTest::keyClicks(w.Urlbox->lineEdit(), typed);
-        QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
+        w.Urlbox->setFocus();
+        QTest::keyClicks(w.Urlbox, typed);
+        QTest::keyClick(w.Urlbox, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 2, 20000);
         QCOMPARE(w.Urlbox->itemText(0), typed);
         QCOMPARE(w.Urlbox->itemText(1), typed);

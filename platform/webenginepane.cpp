@@ -1,6 +1,7 @@
 #include "platform/webenginepane.h"
 
 #include "platform/prompts.h"
+#include "platform/typedaddress.h"
 
 #include <QAuthenticator>
 #include <QDir>
@@ -142,13 +143,13 @@ QWebEnginePage* WebEnginePane::page() const
 
 Status WebEnginePane::Navigate(const QString& address)
 {
-    if (address.isEmpty() || !page_)
+    if (!page_)
         return {};
-    const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid())
-        return Status::fail(errors::NavigateRefused,
-                            QStringLiteral("The address \"%1\" cannot be opened.").arg(address));
-    page_->load(url);
+    const Result<QUrl> url = urlForTypedAddress(address);
+    if (!url)
+        return url.status();
+    if (!url.value().isEmpty())
+        page_->load(url.value());
     return {};
 }
 

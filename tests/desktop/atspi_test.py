@@ -127,14 +127,22 @@ class ScreenReaderView(unittest.TestCase):
             lambda event: announced.append((event.source.get_role_name(), event.source.get_name())))
         listener.register("object:property-change:accessible-name")
         try:
+            # The registry tells the program about a new listener asynchronously: keep
+            # changing the text until the first change after that is announced.
             text = "Opening page http://site.test/"
-            self.command("status " + text)
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 20
             context = GLib.MainContext.default()
-            while ("label", text) not in announced and time.monotonic() < deadline:
-                if not context.iteration(False):
-                    time.sleep(0.02)
-            self.assertIn(("label", text), announced)
+            attempt = 0
+            while not any(a[0] == "label" and a[1].startswith(text) for a in announced) \
+                    and time.monotonic() < deadline:
+                attempt += 1
+                self.command("status %s%d" % (text, attempt))
+                pause = time.monotonic() + 0.5
+                while time.monotonic() < pause:
+                    if not context.iteration(False):
+                        time.sleep(0.02)
+            self.assertTrue(any(a[0] == "label" and a[1].startswith(text) for a in announced),
+                            announced)
         finally:
             listener.deregister("object:property-change:accessible-name")
 

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 namespace {
@@ -85,6 +86,11 @@ private slots:
         server_.setPage("/service-start", "<html><body>first run</body></html>");
         server_.setPage("/home", "<html><body>homepage</body></html>");
         server_.setPage("/typed", "<html><head><title>Typed page</title></head><body>typed</body></html>");
+        server_.setPage("/links", "<html><body><a id=\"next\" href=\"/typed\">next</a>"
+                                  "<a id=\"away\" href=\"/frames\" target=\"_blank\">frames</a>"
+                                  "</body></html>");
+        server_.setPage("/frames", "<html><body><iframe src=\"/typed\"></iframe>"
+                                   "<iframe src=\"/home\"></iframe></body></html>");
         server_.setPage("/ca/features/logincheck.cfm", "<html><body>logged in</body></html>");
         server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
         profile_ = createProfile(profileDir_.path(), this);
@@ -150,6 +156,33 @@ private slots:
         QCOMPARE(w.Urlbox->itemText(0), typed);
         QCOMPARE(w.Urlbox->itemText(1), typed);
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Dure Rudaruza RAZ udi Zuv IRA Radu"));
+    }
+
+    // Links inside the page, one asking for a new window, then a page of frames: the
+    // address box, status and list follow the whole page, one entry per page.
+    void linksAndFramesUpdateTheAddressBox()
+    {
+        writeFile("setHomepage.txt", server_.url("/links").toString().toLatin1());
+        frmWeb& w = start();
+        w.TabStrip1->selectTab(2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 1, 20000);
+        auto* pane = qobject_cast<WebEnginePane*>(w.Web);
+        QVERIFY(pane);
+        pane->page()->runJavaScript("document.getElementById('next').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 2, 20000);
+        QCOMPARE(w.Urlbox->text(), server_.url("/typed").toString());
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+
+        QVERIFY(w.Web->Navigate(server_.url("/links").toString()).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 3, 20000);
+        pane->page()->runJavaScript("document.getElementById('away').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->text(), server_.url("/frames").toString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/home").size(), 1, 20000);
+        QTest::qWait(300);
+        QCOMPARE(w.Urlbox->count(), 4);
+        QCOMPARE(w.Urlbox->itemText(3), server_.url("/frames").toString());
         QCOMPARE(w.windowTitle(), QStringLiteral("Dure Rudaruza RAZ udi Zuv IRA Radu"));
     }
 

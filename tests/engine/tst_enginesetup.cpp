@@ -2,10 +2,10 @@
 #include "platform/enginesetup.h"
 #include "platform/prompts.h"
 #include "platform/webenginepane.h"
+#include "support/noprompts.h"
 #include "tests/support/recordingserver.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,17 +13,6 @@
 #include <QWebEngineProfile>
 
 namespace {
-
-class NoPrompts : public EnginePrompts {
-public:
-    std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
-    QString askSavePath(QWidget*, const QString&) override { return {}; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
-    {
-        return false;
-    }
-    bool askCertificateException(QWidget*, const QUrl&, const QString&) override { return false; }
-};
 
 QByteArray readFile(const QString& path)
 {

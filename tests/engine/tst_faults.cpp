@@ -10,7 +10,7 @@
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
-#include "support/fakeshell.h"
+#include "support/enginewindow.h"
 #include "support/recordingserver.h"
 
 #include <QElapsedTimer>
@@ -28,17 +28,6 @@
 #include <sys/types.h>
 
 namespace {
-
-class NoPrompts : public EnginePrompts {
-public:
-    std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
-    QString askSavePath(QWidget*, const QString&) override { return {}; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
-    {
-        return false;
-    }
-    bool askCertificateException(QWidget*, const QUrl&, const QString&) override { return false; }
-};
 
 // A loopback port with nothing listening on it.
 quint16 closedPort()
@@ -67,31 +56,13 @@ class FaultsTest : public QObject {
     RecordingServer server_;
     QTemporaryDir profileDir_;
     QWebEngineProfile* profile_ = nullptr;
-    NoPrompts prompts_;
-    FakeShell shell_;
-    std::unique_ptr<QTemporaryDir> appDir_;
-    std::unique_ptr<DialogWindows> dialogs_;
-    std::unique_ptr<frmWeb> window_;
+    std::unique_ptr<EngineWindow> app_;
 
     void writeFile(const QString& name, const QString& text)
     {
-        QFile f(appDir_->path() + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toLatin1());
+        QVERIFY(app_->writeFile(name, text.toLatin1()));
     }
-    frmWeb& start(const QString& serviceHome)
-    {
-        dialogs_ = std::make_unique<DialogWindows>(appDir_->path(), QIcon());
-        window_ = std::make_unique<frmWeb>(
-            appDir_->path(), serviceHome,
-            [this](QWidget* parent) -> BrowserPane* {
-                return new WebEnginePane(profile_, &prompts_, parent);
-            },
-            shell_, *dialogs_);
-        window_->Form_Load();
-        window_->showCentred();
-        return *window_;
-    }
+    frmWeb& start(const QString& serviceHome) { return app_->start(serviceHome); }
     static WebEnginePane* engine(BrowserPane* pane) { return qobject_cast<WebEnginePane*>(pane); }
 
 private slots:
@@ -110,13 +81,12 @@ private slots:
     }
     void init()
     {
-        appDir_ = std::make_unique<QTemporaryDir>();
+        app_ = std::make_unique<EngineWindow>(profile_);
         server_.clearRequests();
     }
     void cleanup()
     {
-        window_.reset();
-        dialogs_.reset();
+        app_.reset();
     }
 
     void unreachableServiceLeavesTheWindowWorking()

@@ -11,7 +11,7 @@
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
-#include "support/fakeshell.h"
+#include "support/enginewindow.h"
 #include "support/recordingserver.h"
 #include "tools/sitequeries.h"
 
@@ -26,17 +26,6 @@
 
 namespace {
 
-class NoPrompts : public EnginePrompts {
-public:
-    std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
-    QString askSavePath(QWidget*, const QString&) override { return {}; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
-    {
-        return false;
-    }
-    bool askCertificateException(QWidget*, const QUrl&, const QString&) override { return false; }
-};
-
 QByteArray scrambledCredentials(const QString& user, const QString& password)
 {
     const QString plain = account::credentialsPlaintext(user, password);
@@ -50,32 +39,14 @@ class WindowEngineTest : public QObject {
     RecordingServer server_;
     QTemporaryDir profileDir_;
     QWebEngineProfile* profile_ = nullptr;
-    NoPrompts prompts_;
-    FakeShell shell_;
-    std::unique_ptr<QTemporaryDir> appDir_;
-    std::unique_ptr<DialogWindows> dialogs_;
-    std::unique_ptr<frmWeb> window_;
+    std::unique_ptr<EngineWindow> app_;
 
     QString serviceHome() const { return server_.url(QString()).toString(QUrl::StripTrailingSlash); }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
-        QFile f(appDir_->path() + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(app_->writeFile(name, bytes));
     }
-    frmWeb& start()
-    {
-        dialogs_ = std::make_unique<DialogWindows>(appDir_->path(), QIcon());
-        window_ = std::make_unique<frmWeb>(
-            appDir_->path(), serviceHome(),
-            [this](QWidget* parent) -> BrowserPane* {
-                return new WebEnginePane(profile_, &prompts_, parent);
-            },
-            shell_, *dialogs_);
-        window_->Form_Load();
-        window_->showCentred();
-        return *window_;
-    }
+    frmWeb& start() { return app_->start(serviceHome()); }
 
 private slots:
     void initTestCase()
@@ -97,13 +68,12 @@ private slots:
     }
     void init()
     {
-        appDir_ = std::make_unique<QTemporaryDir>();
+        app_ = std::make_unique<EngineWindow>(profile_);
         server_.clearRequests();
     }
     void cleanup()
     {
-        window_.reset();
-        dialogs_.reset();
+        app_.reset();
     }
 
     void bothPanesOpenTheAddressesOfTheTwoFiles()
@@ -118,7 +88,7 @@ private slots:
         QCOMPARE(w.Urlbox->itemText(0), server_.url("/home").toString());
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
-        QFile init(appDir_->path() + "/setInit.txt");
+        QFile init(app_->appDir->path() + "/setInit.txt");
         QVERIFY(init.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLatin1(init.readAll()), serviceHome());
     }

@@ -1,5 +1,6 @@
 #include "platform/toolbar.h"
 
+#include "platform/fittext.h"
 #include "platform/twips.h"
 
 #include <QAction>
@@ -57,6 +58,7 @@ void Toolbar::addButton(const QString& key, const QString& caption, const QIcon&
     addAction(action);
     if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
         button->setFixedSize(buttonWidth_, buttonHeight_);
+        fitTextToWidth(button, shownCaption(caption), buttonWidth_ - 6);
         button->setObjectName(objectName() + QLatin1Char('.') + key);
         button->setAccessibleName(shownCaption(caption));
         button->setFocusPolicy(Qt::TabFocus);

@@ -9,6 +9,7 @@
 #include "files/textfiles.h"
 #include "platform/addressbox.h"
 #include "platform/browserpane.h"
+#include "platform/fittext.h"
 #include "platform/lockkeys.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
@@ -223,6 +224,8 @@ void frmWeb::placeControls()
     place(picboxAddress, 120, 1080, 615, 255);
     place(Label1, 0, 0, 735, 495);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The label is larger than its box and clipped by it; its text still shows whole.
+    fitTextToWidth(Label1, Label1->text(), picboxAddress->width() - 1);
     TabStrip1->setAutoFillBackground(true);
 }
 

@@ -25,6 +25,24 @@ def stop_cleanly_on_signals():
     signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
+def raise_priority(niceness):
+    """Moves the script, and with it the X server it starts and every measured process,
+    to the given niceness, so that other work on a shared machine disturbs the timings
+    less. Every variant runs at the same niceness. Needs root for a negative value."""
+    if niceness is None or os.environ.get("BENCH_NICE_SET"):
+        return
+    os.environ["BENCH_NICE_SET"] = "1"
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, niceness)
+    except OSError as e:
+        print("Cannot set niceness %d (%s); running at %d" % (niceness, e, os.nice(0)),
+              file=sys.stderr)
+
+
+def default_niceness():
+    return -10 if os.geteuid() == 0 else None
+
+
 def ensure_display(script, argv):
     """Re-runs the script under its own Xvfb when there is no display."""
     if os.environ.get("DISPLAY"):

@@ -2,14 +2,17 @@
 """Start-up, memory and idle cost of the program against the bare two-view floor.
 
 Runs, interleaved after a warm-up round: the floor with default settings, the program,
-and the floor with the program's rendering settings and kind of profile. For each run:
-  start-up  time from process start until both start pages' onload beacons arrived;
-  PSS       total proportional set size of the process tree at that moment;
+and the floor with the program's rendering settings and kind of profile. Every run has
+a fresh HOME and XDG folders, so every profile starts empty. For each run:
+  start-up  time from process start until both start pages' onload beacons arrived
+            (and the CPU time the process tree used until then);
+  PSS       total proportional set size of the process tree at that moment (and its
+            anonymous part, which other programs mapping the same libraries leave alone);
   idle CPU  utime + stime of the tree over the following idle seconds.
 Prints median/min/max per variant, the ratios against both floors and a last line
 "BENCH {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
 
-    bench/startup.py [--build build-bench] [--runs 7] [--idle 10]
+    bench/startup.py [--build build-bench] [--runs 7] [--idle 10] [--lever NAME:VAR=VALUE]
 """
 
 import argparse
@@ -19,6 +22,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
@@ -41,6 +45,9 @@ def parse_args():
     p.add_argument("--lever", action="append", default=[], metavar="NAME:VAR=VALUE[,VAR=VALUE]",
                    help="also run the program as variant program+NAME with these environment "
                         "variables set, to measure a lever before building it in")
+    p.add_argument("--nice", type=int, default=benchlib.default_niceness(),
+                   help="niceness of the benchmark, its X server and the measured processes "
+                        "(default: -10 as root, else unchanged)")
     return p.parse_args()
 
 
@@ -116,6 +123,7 @@ def one_run(args, service, app, variant, tag, log_dir, levers):
 
 def main():
     args = parse_args()
+    benchlib.raise_priority(args.nice)
     benchlib.ensure_display(os.path.abspath(__file__), sys.argv[1:])
     benchlib.stop_cleanly_on_signals()
     args.build = os.path.abspath(args.build)
@@ -131,8 +139,9 @@ def main():
     results = {v: [] for v in variants}
     failures = {v: 0 for v in variants}
     gpu = benchlib.has_render_node()
-    print("Start-up benchmark: %d warm-up round(s), %d runs of each, %.0f s idle; render node: %s"
-          % (args.warmup, args.runs, args.idle, "yes" if gpu else "no"), flush=True)
+    print("Start-up benchmark: %d warm-up round(s), %d runs of each, %.0f s idle; render node: %s;"
+          " niceness %d" % (args.warmup, args.runs, args.idle, "yes" if gpu else "no", os.nice(0)),
+          flush=True)
     try:
         for rnd in range(args.warmup + args.runs):
             measured = rnd >= args.warmup

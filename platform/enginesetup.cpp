@@ -30,8 +30,13 @@ void chooseSceneGraph(const QString& driDirectory)
         return;
     const QStringList renderNodes = QDir(driDirectory).entryList(
         {QStringLiteral("renderD*")}, QDir::Files | QDir::System);
-    if (renderNodes.isEmpty())
+    if (renderNodes.isEmpty()) {
         qputenv("QT_QUICK_BACKEND", "software");
+        // Nothing draws with OpenGL then, yet Qt would still open a context through
+        // Mesa's software rasteriser at start: a sixth of the start-up memory.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
 }
 
 QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)

@@ -13,7 +13,8 @@ class QWebEngineProfile;
 void prepareEngineEnvironment(uid_t uid, QTextStream* err);
 
 // Without a render node the scene graph falls back to software rendering, unless the
-// user chose a backend. Call before the application object exists.
+// user chose a backend; Qt then opens no OpenGL context either, unless the user chose
+// how it reaches OpenGL. Call before the application object exists.
 void chooseSceneGraph(const QString& driDirectory = QStringLiteral("/dev/dri"));
 
 // The persistent, named profile both panes share; cookies, storage and cache live under

@@ -32,14 +32,26 @@ QIcon picture(int number)
     return QIcon(QString::fromLatin1(kPictureFiles[number - 1]));
 }
 
+// Window icons come pre-rendered at several sizes: the window manager asks for all of
+// them at first show, and drawing the SVG four times there costs start-up time.
+namespace {
+QIcon iconOfSizes(const char* pattern, std::initializer_list<int> sizes)
+{
+    QIcon icon;
+    for (int size : sizes)
+        icon.addFile(QString::fromLatin1(pattern).arg(size), QSize(size, size));
+    return icon;
+}
+}
+
 QIcon appIcon()
 {
-    return QIcon(QStringLiteral(":/icons/app-icon.svg"));
+    return iconOfSizes(":/icons/hicolor/%1x%1/apps/corvalent.png", {16, 32, 48, 64, 128});
 }
 
 QIcon form1Icon()
 {
-    return QIcon(QStringLiteral(":/icons/form1-icon.svg"));
+    return iconOfSizes(":/icons/form1/form1-%1.png", {16, 32, 48, 64});
 }
 
 QPixmap statusGlobe(qreal dpr)

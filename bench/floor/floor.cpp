@@ -6,7 +6,8 @@
 // --our-settings takes the program's rendering choice (before the application object
 // exists) and its kind of profile (persistent, in PROFILE_DIR) instead of the defaults.
 // --post reads lines from standard input; each "post" line makes the visible view post
-// the body to URL as a bare QWebEngineHttpRequest and prints "sent <monotonic seconds>".
+// the body to URL as a bare QWebEngineHttpRequest and prints "sent <seconds> ok <seconds>":
+// the monotonic clock just before the request was built and just after load() returned.
 #include "bench/clock.h"
 #include "platform/enginesetup.h"
 
@@ -99,7 +100,8 @@ int main(int argc, char* argv[])
         request.setPostData(options.postBody);
         request.setHeader("Content-Type", "application/x-www-form-urlencoded");
         views[0]->page()->load(request);
-        std::printf("sent %.6f\n", sent);
+        const double returned = bench::monotonicSeconds();
+        std::printf("sent %.6f ok %.6f\n", sent, returned);
         std::fflush(stdout);
     });
     return app.exec();

@@ -9,7 +9,7 @@ a post is timed from just before the call (the process prints that monotonic tim
 its arrival at the server (the same clock). Prints median/min/max, the ratios and a last
 line "LATENCY {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
 
-    bench/latency/latency.py [--build build-bench] [--runs 3] [--posts 10]
+    bench/latency/latency.py [--build build-bench] [--runs 3] [--posts 15]
 """
 
 import argparse
@@ -22,6 +22,7 @@ import tempfile
 import time
 import urllib.parse
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
@@ -37,9 +38,12 @@ def parse_args():
     p.add_argument("--build", default=os.path.join(os.path.dirname(here), "build-bench"),
                    help="build folder holding bench/bench_floor and bench/bench_latency_harness")
     p.add_argument("--runs", type=int, default=3, help="measured processes of each variant")
-    p.add_argument("--posts", type=int, default=10, help="posts timed in each process")
+    p.add_argument("--posts", type=int, default=15, help="posts timed in each process")
     p.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page or post")
+    p.add_argument("--nice", type=int, default=benchlib.default_niceness(),
+                   help="niceness of the benchmark, its X server and the measured processes "
+                        "(default: -10 as root, else unchanged)")
     return p.parse_args()
 
 
@@ -72,7 +76,7 @@ def one_run(args, service, variant, tag, log_dir):
             argv += ["--our-settings", os.path.join(run.tmp, "profile")]
         argv += ["--post", post_url, "--post-body", site_info_body(ADDRESS)] + pages
         env = run.env(no_sandbox=True)
-    times, bodies = [], set()
+    times, calls, bodies = [], [], set()
     try:
         run.start(argv, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         if service.wait_beacons(tag, PAGES, args.timeout) is None:
@@ -86,7 +90,7 @@ def one_run(args, service, variant, tag, log_dir):
             run.proc.stdin.write(b"post\n")
             run.proc.stdin.flush()
             line = read_line(run.proc, args.timeout)
-            if not line or line[0] != "sent" or (len(line) > 2 and line[2] != "ok"):
+            if not line or len(line) < 4 or line[0] != "sent" or line[2] != "ok":
                 print("  %s: no post was sent (%r)" % (tag, line), file=sys.stderr)
                 return None
             post = service.wait_post(index, args.timeout)
@@ -98,14 +102,16 @@ def one_run(args, service, variant, tag, log_dir):
                 print("  %s: posted to %s" % (tag, path), file=sys.stderr)
             bodies.add(body)
             times.append((arrived - float(line[1])) * 1e3)
+            calls.append((float(line[3]) - float(line[1])) * 1e3)
             time.sleep(0.3)  # the answer page loads before the next query
-        return times, bodies
+        return times, calls, bodies
     finally:
         run.stop()
 
 
 def main():
     args = parse_args()
+    benchlib.raise_priority(args.nice)
     benchlib.ensure_display(os.path.abspath(__file__), sys.argv[1:])
     benchlib.stop_cleanly_on_signals()
     args.build = os.path.abspath(args.build)
@@ -116,10 +122,11 @@ def main():
     service = benchlib.Service()
     log_dir = tempfile.mkdtemp(prefix="corv-bench-logs-")
     results = {v: [] for v in VARIANTS}
+    call_times = {v: [] for v in VARIANTS}
     bodies = set()
     failures = 0
-    print("Latency benchmark: %d warm-up round(s), %d processes of each, %d posts in each"
-          % (args.warmup, args.runs, args.posts), flush=True)
+    print("Latency benchmark: %d warm-up round(s), %d processes of each, %d posts in each;"
+          " niceness %d" % (args.warmup, args.runs, args.posts, os.nice(0)), flush=True)
     try:
         for rnd in range(args.warmup + args.runs):
             measured = rnd >= args.warmup
@@ -129,12 +136,13 @@ def main():
                 if r is None:
                     failures += 1
                     continue
-                times, got = r
+                times, calls, got = r
                 bodies |= got
                 print("  %-14s %s %s ms" % (tag, " " if measured else "w",
                                             " ".join("%.1f" % t for t in times)), flush=True)
                 if measured:
                     results[variant] += times
+                    call_times[variant] += calls
     finally:
         service.close()
         if failures:
@@ -144,10 +152,12 @@ def main():
 
     stats = {v: benchlib.summary(results[v]) for v in VARIANTS}
     print("\nPost latency, median [min - max] of %d posts each" % (args.runs * args.posts))
+    calls = {v: benchlib.summary(call_times[v]) for v in VARIANTS}
     for v in VARIANTS:
         s = stats[v]
-        print("  %-11s %6s ms [%s - %s]" % (v, benchlib.fmt(s["median"], 1),
-                                            benchlib.fmt(s["min"], 1), benchlib.fmt(s["max"], 1)))
+        print("  %-11s %6s ms [%s - %s]   of which the call itself: median %s ms"
+              % (v, benchlib.fmt(s["median"], 2), benchlib.fmt(s["min"], 2),
+                 benchlib.fmt(s["max"], 2), benchlib.fmt(calls[v]["median"], 3)))
     ratios = {
         "program/floor": benchlib.ratio(stats["program"]["median"], stats["floor"]["median"]),
         "program/floor-ours": benchlib.ratio(stats["program"]["median"],
@@ -163,6 +173,7 @@ def main():
         "runs": args.runs, "posts": args.posts, "failures": failures,
         "same_body": len(bodies) == 1,
         "median_ms": {v: benchlib.rounded(stats[v]["median"]) for v in VARIANTS},
+        "call_median_ms": {v: benchlib.rounded(calls[v]["median"], 3) for v in VARIANTS},
         "min_ms": {v: benchlib.rounded(stats[v]["min"]) for v in VARIANTS},
         "max_ms": {v: benchlib.rounded(stats[v]["max"]) for v in VARIANTS},
         "ratios": {k: benchlib.rounded(x, 3) for k, x in ratios.items()},

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +111,9 @@ BENCHMARK(ScramblePack32k)->ArgName("yield")->Arg(1)->Arg(0)->Unit(benchmark::kM
 // Google Benchmark's table, and the figures the summary line needs.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: a reporter of one's own does not follow --benchmark_color.
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -151,18 +155,34 @@ int main(int argc, char* argv[])
         const auto it = c.find(name);
         return it == c.end() ? -1.0 : it->second;
     };
-    std::printf("\nAddress box: the last 10,000 of 100,000 appends take %.2f x the first 10,000"
-                " (goal <= 1.5)\n", counter(growth, "ratio"));
-    std::printf("Scramble + pack of 32,768 characters with %g yields: %.3f ms (budget %.1f ms;"
-                " without yields %.3f ms)\n", counter(packed.counters, "yields"), packed.ms,
-                kScramblePackBudgetMs, bare.ms);
-    std::printf("MICRO {\"growth_ratio\": %.3f, \"first10k_ms\": %.2f, \"last10k_ms\": %.2f, "
-                "\"first10k_bytes_per_entry\": %.1f, \"last10k_bytes_per_entry\": %.1f, "
-                "\"scramble_pack_ms\": %.3f, \"scramble_pack_no_yield_ms\": %.3f, "
-                "\"yields\": %.0f, \"budget_ms\": %.1f}\n",
-                counter(growth, "ratio"), counter(growth, "first10k_ms"),
-                counter(growth, "last10k_ms"), counter(growth, "first10k_B/entry"),
-                counter(growth, "last10k_B/entry"), packed.ms, bare.ms,
-                counter(packed.counters, "yields"), kScramblePackBudgetMs);
+    // A benchmark left out (--benchmark_filter) shows as "-" and as null.
+    const auto text = [](double v, const char* format) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, format, v);
+        return v < 0 ? std::string("-") : std::string(buffer);
+    };
+    const auto json = [](double v, const char* format) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, format, v);
+        return v < 0 ? std::string("null") : std::string(buffer);
+    };
+    const double ratio = counter(growth, "ratio");
+    const double yields = counter(packed.counters, "yields");
+    std::printf("\nAddress box: the last 10,000 of 100,000 appends take %s x the first 10,000"
+                " (goal <= 1.5)\n", text(ratio, "%.2f").c_str());
+    std::printf("Scramble + pack of 32,768 characters with %s yields: %s ms (budget %.1f ms;"
+                " without yields %s ms)\n", text(yields, "%.0f").c_str(),
+                text(packed.ms, "%.3f").c_str(), kScramblePackBudgetMs,
+                text(bare.ms, "%.3f").c_str());
+    std::printf("MICRO {\"growth_ratio\": %s, \"first10k_ms\": %s, \"last10k_ms\": %s, "
+                "\"first10k_bytes_per_entry\": %s, \"last10k_bytes_per_entry\": %s, "
+                "\"scramble_pack_ms\": %s, \"scramble_pack_no_yield_ms\": %s, "
+                "\"yields\": %s, \"budget_ms\": %.1f}\n",
+                json(ratio, "%.3f").c_str(), json(counter(growth, "first10k_ms"), "%.2f").c_str(),
+                json(counter(growth, "last10k_ms"), "%.2f").c_str(),
+                json(counter(growth, "first10k_B/entry"), "%.1f").c_str(),
+                json(counter(growth, "last10k_B/entry"), "%.1f").c_str(),
+                json(packed.ms, "%.3f").c_str(), json(bare.ms, "%.3f").c_str(),
+                json(yields, "%.0f").c_str(), kScramblePackBudgetMs);
     return 0;
 }

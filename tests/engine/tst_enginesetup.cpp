@@ -95,22 +95,33 @@ void tst_EngineSetup::rootGetsNoSandboxOnce()
 void tst_EngineSetup::softwareSceneGraphWithoutRenderNode_data()
 {
     QTest::addColumn<QByteArray>("backend");
+    QTest::addColumn<QByteArray>("glIntegration");
     QTest::addColumn<QStringList>("nodes");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("expectedGl");
     QTest::newRow("no render node")
-        << QByteArray() << QStringList{"card0"} << QByteArray("software");
+        << QByteArray() << QByteArray() << QStringList{"card0"} << QByteArray("software")
+        << QByteArray("none");
     QTest::newRow("render node")
-        << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray();
+        << QByteArray() << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray()
+        << QByteArray();
     QTest::newRow("user's choice stays")
-        << QByteArray("opengl") << QStringList() << QByteArray("opengl");
+        << QByteArray("opengl") << QByteArray() << QStringList() << QByteArray("opengl")
+        << QByteArray();
+    QTest::newRow("user's GL integration stays")
+        << QByteArray() << QByteArray("glx") << QStringList() << QByteArray("software")
+        << QByteArray("glx");
 }
 
 void tst_EngineSetup::softwareSceneGraphWithoutRenderNode()
 {
     QFETCH(QByteArray, backend);
+    QFETCH(QByteArray, glIntegration);
     QFETCH(QStringList, nodes);
     QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, expectedGl);
     ScopedEnv env("QT_QUICK_BACKEND", backend);
+    ScopedEnv gl("QT_XCB_GL_INTEGRATION", glIntegration);
     QTemporaryDir dri;
     for (const QString& node : nodes) {
         QFile file(dri.filePath(node));
@@ -119,6 +130,7 @@ void tst_EngineSetup::softwareSceneGraphWithoutRenderNode()
 
     chooseSceneGraph(dri.path());
     QCOMPARE(qgetenv("QT_QUICK_BACKEND"), expected);
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), expectedGl);
 }
 
 void tst_EngineSetup::profileKeepsCookiesBetweenRuns()

@@ -72,7 +72,7 @@ setHomepageForm::setHomepageForm(QString appFolder, ErrorSink showError, QWidget
 }
 
 // The label boxes were measured for a smaller system font than today's desktops use:
-// each keeps at least its described box and grows just enough to show its whole
+// each keeps at least its defined box and grows just enough to show its whole
 // text (Label1 downwards, short of the field; Label2 sideways about its centre).
 void setHomepageForm::fitLabels()
 {

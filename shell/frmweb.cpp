@@ -125,7 +125,7 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
     nameForScreenReaders(*this);
     StatusBar1->setLockStates(lockKeys_->numLock(), lockKeys_->capsLock(), lockKeys_->insert());
 
-    // The described client area lies below the menu bar.
+    // The defined client area lies below the menu bar.
     resize(twips::toPixels(kClientWidth),
            twips::toPixels(kClientHeight) + menuBar()->sizeHint().height());
 }

@@ -44,7 +44,7 @@ private slots:
     void init();
     void cleanup();
 
-    void windowAsDescribed();
+    void windowAsDefined();
     void labelsShowTheirWholeText_data();
     void labelsShowTheirWholeText();
     void tabGoesFromFieldToButton();
@@ -109,7 +109,7 @@ void tst_setHomepageForm::typeOver(const QString& text)
     QCOMPARE(form_->setHomepageTextField->text(), text);
 }
 
-void tst_setHomepageForm::windowAsDescribed()
+void tst_setHomepageForm::windowAsDefined()
 {
     setHomepageForm& f = *form_;
     QCOMPARE(f.windowTitle(), QStringLiteral("Set Homepage"));
@@ -148,7 +148,7 @@ void tst_setHomepageForm::windowAsDescribed()
 void tst_setHomepageForm::labelsShowTheirWholeText_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("described");
+    QTest::addColumn<QRect>("defined");
     QTest::newRow("Label1") << QStringLiteral("Label1") << twips::rect(600, 480, 3615, 615);
     QTest::newRow("Label2") << QStringLiteral("Label2") << twips::rect(1080, 2040, 2655, 255);
 }
@@ -156,13 +156,13 @@ void tst_setHomepageForm::labelsShowTheirWholeText_data()
 void tst_setHomepageForm::labelsShowTheirWholeText()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, described);
+    QFETCH(QRect, defined);
     const QLabel* label = form_->findChild<QLabel*>(name);
     QVERIFY(label);
     QCOMPARE(label->focusPolicy(), Qt::NoFocus);
 
     const QRect box = label->geometry();
-    QVERIFY(box.contains(described));
+    QVERIFY(box.contains(defined));
     QVERIFY(form_->rect().contains(box));
     QVERIFY(!box.intersects(form_->setHomepageTextField->geometry()));
     QVERIFY(!box.intersects(form_->Command1->geometry()));

@@ -18,6 +18,15 @@ import urllib.parse
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def prepare(args, script):
+    """The common start of a benchmark script: priority, a display, clean stops, and
+    the build folder as an absolute path."""
+    raise_priority(args.nice)
+    ensure_display(os.path.abspath(script), sys.argv[1:])
+    stop_cleanly_on_signals()
+    args.build = os.path.abspath(args.build)
+
+
 def stop_cleanly_on_signals():
     """SIGTERM, and SIGINT even when started in the background, end the script through
     its cleanup, so no run's processes outlive it."""

@@ -123,10 +123,7 @@ def one_run(args, service, app, variant, tag, log_dir, levers):
 
 def main():
     args = parse_args()
-    benchlib.raise_priority(args.nice)
-    benchlib.ensure_display(os.path.abspath(__file__), sys.argv[1:])
-    benchlib.stop_cleanly_on_signals()
-    args.build = os.path.abspath(args.build)
+    benchlib.prepare(args, __file__)
     levers = parse_levers(args.lever)
     variants = VARIANTS + tuple(levers)
     for exe in ("corvalent", os.path.join("bench", "bench_floor")):

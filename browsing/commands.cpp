@@ -16,48 +16,53 @@ Commands::Commands(CommandContext context, QObject* parent)
 {
 }
 
-// Toolbars: the key picks the action; a failure inside an action is ignored.
+// Toolbars: the key picks the action; a failure inside an action is ignored. Both
+// toolbars share the keys that act on their own pane and the help key.
+
+bool Commands::ownPaneButton(const QString& key, BrowserPane* pane)
+{
+    static const std::array<std::pair<const char*, PaneCommand>, 5> table{{
+        {"back", &BrowserPane::GoBack},
+        {"forward", &BrowserPane::GoForward},
+        {"stop", &BrowserPane::Stop},
+        {"refresh", &BrowserPane::Refresh},
+        {"print", &BrowserPane::PrintWithPrompt},
+    }};
+    for (const auto& [k, command] : table) {
+        if (key == QLatin1String(k)) {
+            if (pane)
+                (pane->*command)();
+            return true;
+        }
+    }
+    if (key == QLatin1String("help")) {
+        openHelpFile();
+        return true;
+    }
+    return false;
+}
 
 void Commands::Toolbar1_ButtonClick(const QString& key)
 {
-    using Action = void (*)(Commands&);
-    static const std::array<std::pair<const char*, Action>, 9> table{{
-        {"back", [](Commands& c) { if (c.Web) c.Web->GoBack(); }},
-        {"forward", [](Commands& c) { if (c.Web) c.Web->GoForward(); }},
-        {"stop", [](Commands& c) { if (c.Web) c.Web->Stop(); }},
-        {"refresh", [](Commands& c) { if (c.Web) c.Web->Refresh(); }},
-        {"home", [](Commands& c) { (void)c.mnuDuzu_Click(); }},
-        {"print", [](Commands& c) { if (c.Web) c.Web->PrintWithPrompt(); }},
-        {"snipe", [](Commands& c) { if (c.c_.siteQueries) (void)c.c_.siteQueries->mnuSnipe_Click(); }},
-        {"linksToURL", [](Commands& c) { if (c.c_.siteQueries) (void)c.c_.siteQueries->mnuLinksToURL_Click(); }},
-        {"help", [](Commands& c) { c.openHelpFile(); }},
-    }};
-    for (const auto& [k, action] : table) {
-        if (key == QLatin1String(k)) {
-            action(*this);
-            return;
-        }
-    }
+    if (ownPaneButton(key, Web))
+        return;
+    if (key == QLatin1String("home"))
+        (void)mnuDuzu_Click();
+    else if (key == QLatin1String("snipe") && c_.siteQueries)
+        (void)c_.siteQueries->mnuSnipe_Click();
+    else if (key == QLatin1String("linksToURL") && c_.siteQueries)
+        (void)c_.siteQueries->mnuLinksToURL_Click();
 }
 
 void Commands::Toolbar2_ButtonClick(const QString& key)
 {
-    using Action = void (*)(Commands&);
-    static const std::array<std::pair<const char*, Action>, 7> table{{
-        {"back", [](Commands& c) { if (c.Web2) c.Web2->GoBack(); }},
-        {"forward", [](Commands& c) { if (c.Web2) c.Web2->GoForward(); }},
-        {"stop", [](Commands& c) { if (c.Web2) c.Web2->Stop(); }},
-        {"refresh", [](Commands& c) { if (c.Web2) c.Web2->Refresh(); }},
+    if (ownPaneButton(key, Web2))
+        return;
+    if (key == QLatin1String("home")) {
         // Home goes on to the site-browser tab even when the homepage could not be opened.
-        {"home", [](Commands& c) { (void)c.mnuDuzu_Click(); if (c.TabStrip1) c.TabStrip1->selectTab(2); }},
-        {"print", [](Commands& c) { if (c.Web2) c.Web2->PrintWithPrompt(); }},
-        {"help", [](Commands& c) { c.openHelpFile(); }},
-    }};
-    for (const auto& [k, action] : table) {
-        if (key == QLatin1String(k)) {
-            action(*this);
-            return;
-        }
+        (void)mnuDuzu_Click();
+        if (TabStrip1)
+            TabStrip1->selectTab(2);
     }
 }
 

@@ -50,6 +50,7 @@ public:
 
 private:
     using PaneCommand = void (BrowserPane::*)();
+    bool ownPaneButton(const QString& key, BrowserPane* pane);
     void onSelectedPane(PaneCommand command);
     void openHelpFile();
     Status openInServicePane(const QString& address);

@@ -1,8 +1,13 @@
 #pragma once
 // Shared by the fuzz targets: a failed check aborts, which libFuzzer reports as a crash
 // and keeps the input.
+#include "account/formpost.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,4 +46,21 @@ inline bool decodeFormValue(const QByteArray& value, QByteArray* bytes)
         }
     }
     return true;
+}
+
+// Packs a form body and checks the packing rules: all or nothing at the 32,768 limit
+// (a refused body leaves the array alone), one byte per character, no space left.
+// The fields at "&", or nothing when the body was refused.
+inline std::optional<QList<QByteArray>> packedFields(const QString& body)
+{
+    QByteArray packed("untouched");
+    const Status status = account::PackPostData(packed, body);
+    FUZZ_CHECK(status.ok() == (body.size() <= 32768));
+    if (!status.ok()) {
+        FUZZ_CHECK(packed == "untouched");
+        return std::nullopt;
+    }
+    FUZZ_CHECK(packed.size() == body.size());
+    FUZZ_CHECK(!packed.contains(' '));
+    return packed.split('&');
 }

@@ -33,17 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The login post: one byte per character when it fits, and the server reads back
     // exactly the two fields; otherwise the array is left alone.
-    const QString body = account::loginBody(c);
-    QByteArray packed("untouched");
-    const Status status = account::PackPostData(packed, body);
-    FUZZ_CHECK(status.ok() == (body.size() <= 32768));
-    if (!status.ok()) {
-        FUZZ_CHECK(packed == "untouched");
+    const std::optional<QList<QByteArray>> packed = packedFields(account::loginBody(c));
+    if (!packed)
         return 0;
-    }
-    FUZZ_CHECK(packed.size() == body.size());
-    FUZZ_CHECK(!packed.contains(' '));
-    const QList<QByteArray> fields = packed.split('&');
+    const QList<QByteArray>& fields = *packed;
     FUZZ_CHECK(fields.size() == 2);
     FUZZ_CHECK(fields[0].startsWith("UserLogin=") && fields[1].startsWith("UserPassword="));
     QByteArray user;

@@ -36,18 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QChar c : encoded.value())
         FUZZ_CHECK(c.unicode() < 0x80);
 
-    const QString body = QStringLiteral("searchType=1&keyword=") + encoded.value();
-    packed = "untouched";
-    const Status status = account::PackPostData(packed, body);
-    FUZZ_CHECK(status.ok() == (body.size() <= 32768));
-    if (!status.ok()) {
-        FUZZ_CHECK(packed == "untouched");
+    const std::optional<QList<QByteArray>> query =
+        packedFields(QStringLiteral("searchType=1&keyword=") + encoded.value());
+    if (!query)
         return 0;
-    }
-    FUZZ_CHECK(packed.size() == body.size());
-    FUZZ_CHECK(!packed.contains(' '));
     // Two fields at the server whatever the value held, and the value comes back whole.
-    const QList<QByteArray> fields = packed.split('&');
+    const QList<QByteArray>& fields = *query;
     FUZZ_CHECK(fields.size() == 2 && fields[1].startsWith("keyword="));
     QByteArray decoded;
     FUZZ_CHECK(decodeFormValue(fields[1].mid(8), &decoded));

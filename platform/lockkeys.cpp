@@ -77,8 +77,12 @@ bool LockKeys::eventFilter(QObject* watched, QEvent* event)
         refresh();
     } else if ((type == QEvent::KeyRelease || type == QEvent::KeyPress) && firstDelivery(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool lockKey = key->key() == Qt::Key_NumLock || key->key() == Qt::Key_CapsLock;
+        // Ordinary typing changes no panel: only the lock keys make a trip to the X server.
+        if (!lockKey && key->key() != Qt::Key_Insert)
+            return QObject::eventFilter(watched, event);
         bool num = num_, caps = caps_, insert = insert_;
-        const bool fromX = readIndicators(&num, &caps);
+        const bool fromX = lockKey && readIndicators(&num, &caps);
         if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
             if (key->key() == Qt::Key_Insert)
                 insert = !insert;

@@ -1,7 +1,7 @@
 #pragma once
 // Watches the keyboard's Num Lock and Caps Lock (XKB indicators on X11, the lock
 // keys' own presses elsewhere) and the program's insert mode, and reports each change.
-// Nothing polls: the state is read at start, on key events and on window activation.
+// Nothing polls: the state is read at start, on the lock keys and on window activation.
 #include <QObject>
 
 class LockKeys : public QObject {

@@ -111,10 +111,7 @@ def one_run(args, service, variant, tag, log_dir):
 
 def main():
     args = parse_args()
-    benchlib.raise_priority(args.nice)
-    benchlib.ensure_display(os.path.abspath(__file__), sys.argv[1:])
-    benchlib.stop_cleanly_on_signals()
-    args.build = os.path.abspath(args.build)
+    benchlib.prepare(args, __file__)
     for exe in ("bench_floor", "bench_latency_harness"):
         if not os.access(os.path.join(args.build, "bench", exe), os.X_OK):
             sys.exit("%s is missing: build with scripts/bench first" % exe)

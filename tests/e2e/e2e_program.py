@@ -108,6 +108,17 @@ def port_is_free(port):
         s.close()
 
 
+def stop_process(proc):
+    """Asks a child to end, and ends it when it does not within 10 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Display:
     """An Xvfb of our own on a free display number."""
 
@@ -138,13 +149,7 @@ class Display:
         self.name = ":" + number
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class Service:
@@ -182,13 +187,7 @@ class Service:
                         timeout)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class Request:

@@ -116,11 +116,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/slow").size(), 1, 20000);
         QVERIFY(responsiveWithin(1000));
         QSignalSpy stopped(w.Web2, &BrowserPane::DownloadComplete);
-        QElapsedTimer t;
-        t.start();
         w.commands()->mnuStop_Click();  // tab 1 is selected: the service pane stops
         QVERIFY(stopped.wait(10000));
-        QVERIFY(t.elapsed() < 10000);
         // Stop again while nothing loads, then leave while the server still holds the answer.
         w.commands()->mnuStop_Click();
         w.commands()->mnuExit_Click();

@@ -1,8 +1,8 @@
 // Start reading here: prepare the engine, make the application, show the main window.
-#include "platform/enginesetup.h"
-#include "platform/prompts.h"
+#include "engine/enginesetup.h"
+#include "engine/dialogprompts.h"
 #include "platform/shellopen.h"
-#include "platform/webenginepane.h"
+#include "engine/webenginepane.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"

@@ -2,7 +2,7 @@
 // The "Save Password" dialog: the one writer of the credentials file. A top-level
 // window with no owner; unloading it (Save, Cancel, the close box, Exit) hides it and
 // discards its fields, so the next showing runs Form_Load afresh.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QIcon>
 #include <QWidget>

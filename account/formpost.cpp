@@ -1,6 +1,6 @@
 #include "account/formpost.h"
 
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 namespace account {
 namespace {

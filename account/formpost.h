@@ -2,7 +2,7 @@
 // The form post every service request uses: a form-encoded body turned into one byte
 // per character, sent with the form content type.
 #include "account/credentials.h"
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QByteArray>
 #include <QString>

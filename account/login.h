@@ -1,7 +1,7 @@
 #pragma once
 // The automatic login: the stored credentials posted to the service's login page in
 // the service pane.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QString>
 

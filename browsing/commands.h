@@ -2,7 +2,7 @@
 // The menu commands and the two toolbars. The toolbars act on their own pane; the
 // menu's pane commands act on the pane of the selected tab. Home and the site
 // queries are shared: a toolbar runs the menu item's own handler.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QObject>
 #include <QPointer>

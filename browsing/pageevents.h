@@ -2,7 +2,7 @@
 // The address box's Enter key and the six events of the site-browser pane. They
 // keep the address box, its history list, status panel 1 and the caption in step
 // with the pane. The service pane is never watched.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The "Set Homepage" dialog: edits the site-browser homepage file. A top-level
 // window with no owner, so it outlives the main window; unloading it (Set Homepage
 // or the close box) clears it, and the next showing reads the file afresh.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QString>
 #include <QWidget>

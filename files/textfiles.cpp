@@ -1,6 +1,6 @@
 #include "files/textfiles.h"
 
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QDir>
 #include <QFile>

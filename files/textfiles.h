@@ -2,7 +2,7 @@
 // The text file routines: each file is read whole and written whole, in the
 // single-byte code page, through a number taken from one process-wide pool and
 // returned before the routine returns.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // What a pane makes of an address given as text, read as UTF-8.
-#include "fuzz/formcheck.h"
-#include "platform/typedaddress.h"
+#include "formcheck.h"
+#include "core/typedaddress.h"
 
 #include <QString>
 

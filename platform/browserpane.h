@@ -2,7 +2,7 @@
 // The embedded browser component as the windows see it: a handful of operations and
 // the six page events. Implemented on Qt WebEngine (webenginepane.h) and, for tests,
 // by a recording fake.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -22,14 +22,3 @@ public:
     virtual bool askCertificateException(QWidget* parent, const QUrl& url,
                                          const QString& description) = 0;
 };
-
-// The real prompts: the print dialog, a file dialog, a login dialog, a question box.
-class DialogPrompts : public EnginePrompts {
-public:
-    std::unique_ptr<QPrinter> askPrinter(QWidget* parent) override;
-    QString askSavePath(QWidget* parent, const QString& suggestedPath) override;
-    bool askCredentials(QWidget* parent, const QUrl& url, const QString& realm, QString* user,
-                        QString* password) override;
-    bool askCertificateException(QWidget* parent, const QUrl& url,
-                                 const QString& description) override;
-};

@@ -3,7 +3,7 @@
 // a handler is named after its control and its event (TabStrip1_Click, Form_Resize).
 // The browsing, site-query and account handlers live in their own folders; this
 // window owns the controls, wires every event in one place, starts up and lays out.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QMainWindow>
 #include <functional>

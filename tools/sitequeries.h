@@ -1,7 +1,7 @@
 #pragma once
 // The two site queries: the address box's text, posted as a form to the service's
 // findAddNewLinks page in the service pane, which then comes to the front.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QObject>
 #include <QPointer>

@@ -8,8 +8,8 @@
 // --post reads lines from standard input; each "post" line makes the visible view post
 // the body to URL as a bare QWebEngineHttpRequest and prints "sent <seconds> ok <seconds>":
 // the monotonic clock just before the request was built and just after load() returned.
-#include "bench/clock.h"
-#include "platform/enginesetup.h"
+#include "clock.h"
+#include "engine/enginesetup.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -2,7 +2,7 @@
 #include "account/form1.h"
 #include "account/scrambler.h"
 #include "files/textfiles.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "account/formpost.h"
 #include "account/login.h"
 #include "account/scrambler.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 #include "platform/tabstrip.h"
-#include "tests/support/fakepane.h"
+#include "support/fakepane.h"
 
 #include <QDir>
 #include <QFile>

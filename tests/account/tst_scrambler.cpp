@@ -1,7 +1,7 @@
 #include "account/credentials.h"
 #include "account/scrambler.h"
 #include "files/textfiles.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QTemporaryDir>
 #include <QTest>

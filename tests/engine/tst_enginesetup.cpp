@@ -1,9 +1,9 @@
 // The engine's environment decisions, taken from injected inputs, and the persistent profile.
-#include "platform/enginesetup.h"
+#include "engine/enginesetup.h"
 #include "platform/prompts.h"
-#include "platform/webenginepane.h"
+#include "engine/webenginepane.h"
 #include "support/noprompts.h"
-#include "tests/support/recordingserver.h"
+#include "support/recordingserver.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,11 +2,11 @@
 // and a renderer process that dies.
 #include "browsing/commands.h"
 #include "tools/sitequeries.h"
-#include "platform/enginesetup.h"
+#include "engine/enginesetup.h"
 #include "platform/prompts.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
-#include "platform/webenginepane.h"
+#include "engine/webenginepane.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"

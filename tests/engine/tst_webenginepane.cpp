@@ -1,9 +1,9 @@
 // The browser pane on the real engine, against a loopback server that records what
 // arrives, with prompts that answer from a script instead of showing dialogs.
-#include "platform/enginesetup.h"
+#include "engine/enginesetup.h"
 #include "platform/prompts.h"
-#include "platform/webenginepane.h"
-#include "tests/support/recordingserver.h"
+#include "engine/webenginepane.h"
+#include "support/recordingserver.h"
 
 #include <QFile>
 #include <QImage>

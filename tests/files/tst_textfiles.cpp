@@ -1,5 +1,5 @@
 #include "files/textfiles.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "browsing/commands.h"
 #include "files/textfiles.h"
 #include "platform/addressbox.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "support/mainwindowfixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The real main window on real Qt WebEngine panes, in a temporary application folder,
 // with prompts that answer no to everything.
-#include "platform/webenginepane.h"
+#include "engine/webenginepane.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 #include "support/fakeshell.h"

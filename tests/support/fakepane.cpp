@@ -1,4 +1,4 @@
-#include "fakepane.h"
+#include "support/fakepane.h"
 
 FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
 

@@ -1,4 +1,4 @@
-#include "tests/support/recordingserver.h"
+#include "support/recordingserver.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>

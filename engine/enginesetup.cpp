@@ -1,4 +1,4 @@
-#include "platform/enginesetup.h"
+#include "engine/enginesetup.h"
 
 #include <QByteArrayList>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/prompts.h"
+#include "engine/dialogprompts.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "platform/webenginepane.h"
+#include "engine/webenginepane.h"
 
 #include "platform/prompts.h"
-#include "platform/typedaddress.h"
+#include "core/typedaddress.h"
 
 #include <QAuthenticator>
 #include <QDir>

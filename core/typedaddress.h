@@ -1,7 +1,7 @@
 #pragma once
 // What a browser pane opens for an address given as text (typed into the address box or
 // read from a file): the text is read as a browser's address bar reads it.
-#include "platform/status.h"
+#include "core/status.h"
 
 #include <QUrl>
 

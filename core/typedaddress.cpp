@@ -1,4 +1,4 @@
-#include "platform/typedaddress.h"
+#include "core/typedaddress.h"
 
 Result<QUrl> urlForTypedAddress(const QString& address)
 {

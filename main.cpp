@@ -14,10 +14,6 @@
 
 #include <unistd.h>
 
-#ifndef CORVALENT_SERVICE_HOME
-#define CORVALENT_SERVICE_HOME "https://corvalent.example"
-#endif
-
 int main(int argc, char* argv[])
 {
     QTextStream err(stderr);

@@ -1,4 +1,5 @@
 #include "account/form1.h"
+#include "account/logging.h"
 
 #include "account/credentials.h"
 #include "account/scrambler.h"
@@ -47,6 +48,7 @@ Form1::Form1(QString appFolder, Yield yield, ShowError showError, const QIcon& i
       cancel(placed(new QPushButton(tr("Cancel"), this), "cancel", twips::rect(2760, 2520, 1575, 375))),
       Label1(label(this, "Label1", tr("User Name:"), twips::rect(120, 1440, 975, 375))),
       Label2(label(this, "Label2", tr("Password:"), twips::rect(120, 1920, 975, 375))),
+      // Label3 is shown exactly as the window definition gives it, spelling included.
       Label3(label(this, "Label3",
                    tr("To avoid the inital Corvalent login process, you can store your password "
                       "in the Corvalent program. This will log you in when the program is started. "),
@@ -146,8 +148,8 @@ Status Form1::writeCredentials(const QString& text, const QString& path)
     if (!info.exists()) {
         QFile f(path);
         created = f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivate);
-    } else if (info.isFile()) {
-        QFile::setPermissions(path, info.permissions() & kPrivate);
+    } else if (info.isFile() && !QFile::setPermissions(path, info.permissions() & kPrivate)) {
+        qCInfo(lcAccount) << "could not narrow the mode of" << path << "before saving";
     }
     const Status written = WriteTextFileContents(text, path, false);
     if (!written) {

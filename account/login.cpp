@@ -1,4 +1,5 @@
 #include "account/login.h"
+#include "account/logging.h"
 
 #include "account/credentials.h"
 #include "account/formpost.h"
@@ -30,23 +31,35 @@ void loadPasswordInit(const LoginContext& ctx)
     QString content;
     if (Result<QString> read = files::readText(path); read.ok())
         content = read.value();
+    else
+        qCInfo(lcAccount) << "login: the credentials file" << path
+                          << "could not be read, logging in with empty fields:" << read.failure();
 
     const QString plain = unscramble
         ? unscramble(content, kCredentialKey)
         : EncryptDecrypt(content, kCredentialKey, [] { QCoreApplication::processEvents(); });
 
     QByteArray postData;
-    (void)PackPostData(postData, loginBody(splitCredentials(plain)));
-    if (pane)
-        (void)pane->Navigate2(url, 0, QString(), postData, formHeaderText());
+    // The failures' messages name no field value; the body itself is never logged.
+    if (Status packed = PackPostData(postData, loginBody(splitCredentials(plain))); !packed)
+        qCInfo(lcAccount) << "login: the form could not be packed, posting nothing:"
+                          << packed.failure();
+    if (pane) {
+        if (Status sent = pane->Navigate2(url, 0, QString(), postData, formHeaderText()); !sent)
+            qCInfo(lcAccount) << "login: the service pane refused the login post"
+                              << sent.failure();
+    }
     if (tabs)
         tabs->selectTab(1);
 }
 
 Status startupLoginStep(const LoginContext& ctx)
 {
-    if (files::fileExists(credentialsPath(ctx.appFolder), false))
+    const QString path = credentialsPath(ctx.appFolder);
+    if (files::fileExists(path, false))
         loadPasswordInit(ctx);
+    else
+        qCInfo(lcAccount) << "login: skipped, no credentials file" << path;
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "browsing/commands.h"
+#include "browsing/logging.h"
 
 #include "files/textfiles.h"
 #include "platform/browserpane.h"
@@ -92,14 +93,20 @@ void Commands::mnuExit_Click()
 // Home stops at a failing step: no navigation, no change of tab.
 Status Commands::mnuDuzu_Click()
 {
-    const Result<QString> homepage =
-        files::readText(files::appFile(c_.appFolder, QStringLiteral("setHomepage.txt")));
-    if (!homepage)
+    const QString path = files::appFile(c_.appFolder, QStringLiteral("setHomepage.txt"));
+    const Result<QString> homepage = files::readText(path);
+    if (!homepage) {
+        qCInfo(lcBrowsing) << "Home: skipped, the homepage file" << path << "could not be read:"
+                           << homepage.failure();
         return homepage.status();
+    }
     if (!Web || !TabStrip1)
         return Status::fail(errors::InvalidArgument, QStringLiteral("The window is closing"));
-    if (Status opened = Web->Navigate(homepage.value()); !opened)
+    if (Status opened = Web->Navigate(homepage.value()); !opened) {
+        qCInfo(lcBrowsing) << "Home: the site-browser pane refused the homepage"
+                           << opened.failure();
         return opened;
+    }
     TabStrip1->selectTab(2);
     return {};
 }
@@ -115,8 +122,10 @@ Status Commands::openInServicePane(const QString& address)
 {
     if (!Web2 || !TabStrip1)
         return Status::fail(errors::InvalidArgument, QStringLiteral("The window is closing"));
-    if (Status opened = Web2->Navigate(address); !opened)
+    if (Status opened = Web2->Navigate(address); !opened) {
+        qCInfo(lcBrowsing) << "the service pane refused" << address << opened.failure();
         return opened;
+    }
     TabStrip1->selectTab(1);
     return {};
 }
@@ -127,8 +136,8 @@ void Commands::mnuContents_Click() { openHelpFile(); }
 void Commands::openHelpFile()
 {
     const QString helpFile = files::appFile(c_.appFolder, QStringLiteral("help.html"));
-    if (c_.shell)
-        (void)c_.shell->open(helpFile);
+    if (c_.shell && !c_.shell->open(helpFile))
+        qCInfo(lcBrowsing) << "Help: the desktop did not open" << helpFile;
 }
 
 }

@@ -1,4 +1,5 @@
 #include "browsing/pageevents.h"
+#include "browsing/logging.h"
 
 #include "platform/addressbox.h"
 #include "platform/browserpane.h"
@@ -16,8 +17,11 @@ Status PageEvents::Urlbox_KeyPress(int& KeyAscii)
 {
     if (KeyAscii != 13 || !Web || !Urlbox)
         return {};
-    if (Status opened = Web->Navigate(Urlbox->text()); !opened)
+    if (Status opened = Web->Navigate(Urlbox->text()); !opened) {
+        qCInfo(lcBrowsing) << "address box: the site-browser pane refused the typed address"
+                           << opened.failure();
         return opened;
+    }
     Urlbox->appendItem(Urlbox->text());
     return {};
 }

@@ -13,6 +13,7 @@ class BrowserPane;
 
 namespace browsing {
 
+// Shown exactly as the window definition gives it, spelling included.
 inline constexpr char kCaption[] = "Dure Rudaruza RAZ udi Zuv IRA Radu";
 inline constexpr char kOpeningPage[] = "Opening Page.....";
 inline constexpr char kDownloadFinished[] = "Download Finished...";

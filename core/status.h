@@ -13,7 +13,6 @@ struct Failure {
 namespace errors {
 inline constexpr int InvalidArgument = 5;
 inline constexpr int Overflow = 6;
-inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int FileNotFound = 53;
 inline constexpr int TooManyFiles = 67;
 inline constexpr int PathFileAccess = 75;

@@ -1,4 +1,5 @@
 #include "dialogs/sethomepageform.h"
+#include "dialogs/logging.h"
 
 #include "files/textfiles.h"
 #include "platform/twips.h"
@@ -41,6 +42,7 @@ setHomepageForm::setHomepageForm(QString appFolder, ErrorSink showError, QWidget
     Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Shown exactly as the window definition gives it, the two spaces included.
     Label1->setText(QStringLiteral(
         "Set your site browser homepage.  Users can set their site browser homepage to "
         "something other than the Corvalent instruction page here."));
@@ -105,6 +107,8 @@ void setHomepageForm::Form_Load()
     const QString path = homepageFile();
     if (files::fileExists(path, false))
         loadHomepage();
+    else
+        qCInfo(lcDialogs) << "no homepage file" << path << "- the field starts empty";
 }
 
 void setHomepageForm::loadHomepage()

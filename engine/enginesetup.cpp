@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr char chromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-constexpr char noSandbox[] = "--no-sandbox";
+constexpr char kChromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char kNoSandbox[] = "--no-sandbox";
 
 }
 
@@ -16,12 +16,12 @@ void prepareEngineEnvironment(uid_t uid, QTextStream* err)
 {
     if (uid != 0)
         return;
-    const QByteArray flags = qgetenv(chromiumFlags);
-    if (flags.simplified().split(' ').contains(noSandbox))
+    const QByteArray flags = qgetenv(kChromiumFlags);
+    if (flags.simplified().split(' ').contains(kNoSandbox))
         return;
-    qputenv(chromiumFlags, flags.isEmpty() ? QByteArray(noSandbox) : flags + ' ' + noSandbox);
+    qputenv(kChromiumFlags, flags.isEmpty() ? QByteArray(kNoSandbox) : flags + ' ' + kNoSandbox);
     if (err)
-        *err << "Running as root: starting the web engine with " << noSandbox << Qt::endl;
+        *err << "Running as root: starting the web engine with " << kNoSandbox << Qt::endl;
 }
 
 void chooseSceneGraph(const QString& driDirectory)

@@ -1,4 +1,5 @@
 #include "engine/webenginepane.h"
+#include "engine/logging.h"
 
 #include "platform/prompts.h"
 #include "core/typedaddress.h"
@@ -43,8 +44,10 @@ private:
 
     void handleProfileDownloadRequested(QWebEngineDownloadRequest* request)
     {
-        if (!request->page())
+        if (!request->page()) {
+            qCInfo(lcEngine) << "download dropped: no page started it";
             return;
+        }
         for (const QPointer<WebEnginePane>& pane : std::as_const(panes_)) {
             if (pane && pane->page() == request->page()) {
                 pane->handleDownloadRequest(request);
@@ -146,8 +149,10 @@ Status WebEnginePane::Navigate(const QString& address)
     if (!page_)
         return {};
     const Result<QUrl> url = urlForTypedAddress(address);
-    if (!url)
+    if (!url) {
+        qCInfo(lcEngine) << "Navigate refused:" << url.failure();
         return url.status();
+    }
     if (!url.value().isEmpty())
         page_->load(url.value());
     return {};
@@ -160,12 +165,14 @@ Status WebEnginePane::Navigate2(const QString& url, qint16 flags, const QString&
     Q_UNUSED(targetFrameName);
     if (!page_)
         return {};
-    const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid() || (target.scheme() != u"http" && target.scheme() != u"https"))
-        return Status::fail(errors::NavigateRefused,
-                            QStringLiteral("Cannot post to the address \"%1\".").arg(url));
+    const Result<QUrl> target = urlForPost(url);
+    if (!target) {
+        // The post data may hold a form's values: only the address is logged.
+        qCInfo(lcEngine) << "Navigate2 refused:" << target.failure();
+        return target.status();
+    }
     // Built in this one object: a copy of a request loses its post data in Qt 6.4.
-    QWebEngineHttpRequest request(target, QWebEngineHttpRequest::Post);
+    QWebEngineHttpRequest request(target.value(), QWebEngineHttpRequest::Post);
     request.setPostData(postData);
     for (const auto& [name, value] : parseHeaderLines(headers))
         request.setHeader(name, value);
@@ -199,8 +206,10 @@ void WebEnginePane::Refresh()
 
 void WebEnginePane::PrintWithPrompt()
 {
-    if (!hasDocument_ || printBusy_)
+    if (!hasDocument_ || printBusy_) {
+        qCInfo(lcEngine) << "print skipped:" << (printBusy_ ? "a job is under way" : "no document");
         return;
+    }
     // Busy from the prompt on: a modal prompt lets the page ask to print again meanwhile.
     printBusy_ = true;
     printer_ = prompts_->askPrinter(container_);
@@ -241,6 +250,8 @@ void WebEnginePane::handleDownloadRequest(QWebEngineDownloadRequest* request)
     const QString path =
         cancel ? QString() : prompts_->askSavePath(container_, suggestedSavePath(request));
     if (path.isEmpty()) {
+        qCInfo(lcEngine) << "download cancelled:"
+                         << (cancel ? "by the FileDownload handler" : "no place to save it");
         request->cancel();
         return;
     }
@@ -319,6 +330,7 @@ void WebEnginePane::handlePageCertificateError(const QWebEngineCertificateError&
 void WebEnginePane::handlePageRenderProcessTerminated()
 {
     // The shown document went with its renderer; Refresh brings it back.
+    qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
     hasDocument_ = false;
 }
 

@@ -1,4 +1,5 @@
 #include "files/textfiles.h"
+#include "files/logging.h"
 
 #include "core/codepage.h"
 
@@ -113,7 +114,11 @@ Result<QString> readText(const QString& file)
 QString readTextOrEmpty(const QString& file)
 {
     Result<QString> r = readText(file);
-    return r.ok() ? r.value() : QString();
+    if (!r) {
+        qCInfo(lcFiles) << "read as empty:" << file << r.failure();
+        return QString();
+    }
+    return r.value();
 }
 
 Status writeText(const QString& text, const QString& filename, bool appendMode)

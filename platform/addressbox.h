@@ -15,7 +15,8 @@ public:
     void appendItem(const QString& item);
 
 signals:
-    // The character code of a typed key (13 for Enter); handlers may change it.
+    // The character code of a typed key (13 for Enter); handlers may change it. The code
+    // is passed out by reference: connect with Qt::DirectConnection only.
     void KeyPress(int& KeyAscii);
 
 protected:

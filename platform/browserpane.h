@@ -43,7 +43,8 @@ signals:
     void StatusTextChange(const QString& text);
     void DownloadBegin();
     void DownloadComplete();
-    // A file download is about to start; a handler may set Cancel to true.
+    // A file download is about to start; a handler may set Cancel to true. Cancel is
+    // passed out by reference: connect with Qt::DirectConnection only.
     void FileDownload(bool& Cancel);
     void NavigateComplete2(const QString& url);
     void DocumentComplete(const QString& url);

@@ -1,4 +1,5 @@
 #include "platform/lockkeys.h"
+#include "platform/logging.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -48,6 +49,9 @@ LockKeys::LockKeys(QObject* parent) : QObject(parent)
 {
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
+    bool num = false, caps = false;
+    if (!readIndicators(&num, &caps))
+        qCInfo(lcPlatform) << "no keyboard indicators to read: lock keys follow their presses";
     refresh();
 }
 

@@ -15,7 +15,8 @@ void initResources()
 namespace pictures {
 
 namespace {
-// Index 0 is picture 1.
+// Index 0 is picture 1. The list keeps all 11 pictures of the window definition;
+// pictures 4 and 9 belong to no button.
 constexpr std::array<const char*, 11> kPictureFiles = {
     ":/pictures/back.svg",    ":/pictures/forward.svg",      ":/pictures/links.svg",
     ":/pictures/go.svg",      ":/pictures/home.svg",         ":/pictures/help.svg",

@@ -1,4 +1,5 @@
 #include "shell/frmweb.h"
+#include "shell/logging.h"
 
 #include "account/form1.h"
 #include "account/login.h"
@@ -252,13 +253,16 @@ void frmWeb::wireEvents()
     connect(mnuSetHomepage, &QAction::triggered, this, &frmWeb::mnuSetHomepage_Click);
     connect(mnuTalvernPassword, &QAction::triggered, this, &frmWeb::mnuTalvernPassword_Click);
 
-    connect(Urlbox, &AddressBox::KeyPress, pageEvents_, &browsing::PageEvents::Urlbox_KeyPress);
+    // The two events that pass a value out by reference run only over direct connections.
+    connect(Urlbox, &AddressBox::KeyPress, pageEvents_, &browsing::PageEvents::Urlbox_KeyPress,
+            Qt::DirectConnection);
     connect(Web, &BrowserPane::StatusTextChange, pageEvents_,
             &browsing::PageEvents::Web_StatusTextChange);
     connect(Web, &BrowserPane::DownloadBegin, pageEvents_, &browsing::PageEvents::Web_DownloadBegin);
     connect(Web, &BrowserPane::DownloadComplete, pageEvents_,
             &browsing::PageEvents::Web_DownloadComplete);
-    connect(Web, &BrowserPane::FileDownload, pageEvents_, &browsing::PageEvents::Web_FileDownload);
+    connect(Web, &BrowserPane::FileDownload, pageEvents_, &browsing::PageEvents::Web_FileDownload,
+            Qt::DirectConnection);
     connect(Web, &BrowserPane::NavigateComplete2, pageEvents_,
             &browsing::PageEvents::Web_NavigateComplete2);
     connect(Web, &BrowserPane::DocumentComplete, pageEvents_,
@@ -300,14 +304,23 @@ void frmWeb::Form_Load()
     QString startAddress;
     if (Result<QString> read = ReadTextFileContents(initPath))
         startAddress = read.value();
-    (void)Web2->Navigate(startAddress);
-    (void)dialogs_.homepageForm().WriteTextFileContents(serviceHome_, initPath, false);
+    else
+        qCInfo(lcShell) << "start: skipped reading" << initPath << read.failure();
+    if (Status opened = Web2->Navigate(startAddress); !opened)
+        qCInfo(lcShell) << "start: the service pane refused its start address" << opened.failure();
+    if (Status written =
+            dialogs_.homepageForm().WriteTextFileContents(serviceHome_, initPath, false);
+        !written)
+        qCInfo(lcShell) << "start: skipped writing" << initPath << written.failure();
 
     const QString homepagePath = files::appFile(appFolder_, QStringLiteral("setHomepage.txt"));
     QString homepage;
     if (Result<QString> read = ReadTextFileContents(homepagePath))
         homepage = read.value();
-    (void)Web->Navigate(homepage);
+    else
+        qCInfo(lcShell) << "start: skipped reading" << homepagePath << read.failure();
+    if (Status opened = Web->Navigate(homepage); !opened)
+        qCInfo(lcShell) << "start: the site-browser pane refused the homepage" << opened.failure();
 
     StatusBar1->setPanelText(1, QStringLiteral("Ready."));
     StatusBar1->setPanelText(2, QStringLiteral("Online."));

@@ -1,4 +1,5 @@
 #include "tools/sitequeries.h"
+#include "tools/logging.h"
 
 #include "account/formpost.h"
 #include "platform/addressbox.h"
@@ -29,6 +30,15 @@ Status SiteQueries::mnuLinksToURL_Click() { return sendQuery(kLinksToUrlPrefix);
 
 // Stops at the first failing step; the steps before it stay done.
 Status SiteQueries::sendQuery(const char* prefix)
+{
+    const Status sent = postQuery(prefix);
+    // The failure names no field value; the address box's text is never logged.
+    if (!sent)
+        qCInfo(lcTools) << "site query dropped:" << sent.failure();
+    return sent;
+}
+
+Status SiteQueries::postQuery(const char* prefix)
 {
     if (!Urlbox || !Web2 || !TabStrip1)
         return Status::fail(errors::InvalidArgument, QStringLiteral("The window is closing"));

@@ -30,6 +30,7 @@ public:
 
 private:
     Status sendQuery(const char* prefix);
+    Status postQuery(const char* prefix);
 
     QString serviceHome_;
     QPointer<AddressBox> Urlbox;

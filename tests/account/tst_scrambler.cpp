@@ -19,7 +19,7 @@ QString ansi(std::initializer_list<int> codes)
     return s;
 }
 
-const std::function<void()> noYield;
+const std::function<void()> kNoYield;
 
 }
 
@@ -73,8 +73,8 @@ void tst_Scrambler::knownCiphertext()
 {
     QFETCH(QString, plain);
     QFETCH(QString, cipher);
-    QCOMPARE(EncryptDecrypt(plain, kCredentialKey, noYield), cipher);
-    QCOMPARE(EncryptDecrypt(cipher, kCredentialKey, noYield), plain);
+    QCOMPARE(EncryptDecrypt(plain, kCredentialKey, kNoYield), cipher);
+    QCOMPARE(EncryptDecrypt(cipher, kCredentialKey, kNoYield), plain);
 }
 
 void tst_Scrambler::roundTripsEveryByteAtEveryLength()
@@ -84,11 +84,11 @@ void tst_Scrambler::roundTripsEveryByteAtEveryLength()
             QString plain;
             for (int i = 0; i < length; ++i)
                 plain += codepage::ansiChar(static_cast<unsigned char>((start + i * 37) % 256));
-            const QString cipher = EncryptDecrypt(plain, kCredentialKey, noYield);
+            const QString cipher = EncryptDecrypt(plain, kCredentialKey, kNoYield);
             QCOMPARE(cipher.size(), plain.size());
             for (qsizetype i = 0; i < length; ++i)
                 QVERIFY(cipher[i] != plain[i]);
-            QCOMPARE(EncryptDecrypt(cipher, kCredentialKey, noYield), plain);
+            QCOMPARE(EncryptDecrypt(cipher, kCredentialKey, kNoYield), plain);
         }
     }
 }
@@ -123,7 +123,7 @@ void tst_Scrambler::refusesTextOutsideCodePage()
     int count = 0;
     QVERIFY(!scramble(text, kCredentialKey, [&] { ++count; }).has_value());
     QCOMPARE(count, 0);
-    QCOMPARE(EncryptDecrypt(text, kCredentialKey, noYield), QString());
+    QCOMPARE(EncryptDecrypt(text, kCredentialKey, kNoYield), QString());
 }
 
 void tst_Scrambler::storedCredentialsReadBack_data()
@@ -156,13 +156,13 @@ void tst_Scrambler::storedCredentialsReadBack()
     QVERIFY(dir.isValid());
     const QString path = credentialsPath(dir.path());
     const QString plain = credentialsPlaintext(user, password);
-    const QString stored = EncryptDecrypt(plain, kCredentialKey, noYield);
+    const QString stored = EncryptDecrypt(plain, kCredentialKey, kNoYield);
     QCOMPARE(stored.size(), plain.size());
     QVERIFY(files::writeText(stored + appended, path).ok());
 
     const Result<QString> read = files::readText(path);
     QVERIFY(read.ok());
-    const Credentials c = splitCredentials(EncryptDecrypt(read.value(), kCredentialKey, noYield));
+    const Credentials c = splitCredentials(EncryptDecrypt(read.value(), kCredentialKey, kNoYield));
     QCOMPARE(c.user, readUser);
     QCOMPARE(c.password, readPassword);
 }

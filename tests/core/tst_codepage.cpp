@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QTest>
 
-class CodePageTest : public QObject {
+class tst_CodePage : public QObject {
     Q_OBJECT
 private slots:
     // Our table must agree with the ICU codec byte for byte, undefined bytes included.
@@ -29,5 +29,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CodePageTest)
+QTEST_GUILESS_MAIN(tst_CodePage)
 #include "tst_codepage.moc"

@@ -397,9 +397,9 @@ void tst_setHomepageForm::fileRoutinesWorkWithoutTheWindow()
     const QString setInit = dir_->filePath(QStringLiteral("setInit.txt"));
     writeBytes(setInit, "http://an.older.and.longer.start.example/page");
 
-    QVERIFY(form_->WriteTextFileContents(QStringLiteral("https://corvalent.example"), setInit).ok());
-    QCOMPARE(readBytes(setInit), QByteArray("https://corvalent.example"));
-    QCOMPARE(form_->ReadTextFileContents(setInit), QStringLiteral("https://corvalent.example"));
+    QVERIFY(form_->WriteTextFileContents(QStringLiteral("https://service.example.org"), setInit).ok());
+    QCOMPARE(readBytes(setInit), QByteArray("https://service.example.org"));
+    QCOMPARE(form_->ReadTextFileContents(setInit), QStringLiteral("https://service.example.org"));
     QCOMPARE(form_->ReadTextFileContents(dir_->filePath(QStringLiteral("missing.txt"))),
              QString());
 

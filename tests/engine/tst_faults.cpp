@@ -51,7 +51,7 @@ bool responsiveWithin(int ms)
 
 }
 
-class FaultsTest : public QObject {
+class tst_Faults : public QObject {
     Q_OBJECT
     RecordingServer server_;
     QTemporaryDir profileDir_;
@@ -163,5 +163,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FaultsTest)
+QTEST_MAIN(tst_Faults)
 #include "tst_faults.moc"

@@ -148,7 +148,7 @@ int inkedPixels(const QImage& image)
     return count;
 }
 
-const QByteArray downloadBody("download body \x00\x01\xfe\xff end", 20);
+const QByteArray kDownloadBody("download body \x00\x01\xfe\xff end", 20);
 
 }
 
@@ -221,7 +221,7 @@ void tst_WebEnginePane::initTestCase()
     server.setPage("/frames", "<html><body><iframe src=\"/frame-a\"></iframe>"
                               "<iframe src=\"/frame-b\"></iframe></body></html>");
     server.setResponse("/file.bin",
-                       {200, "application/octet-stream", downloadBody,
+                       {200, "application/octet-stream", kDownloadBody,
                         {{"Content-Disposition", "attachment; filename=\"file.bin\""}}});
     server.setResponse("/slow", {200, "text/html", "<html><body>late</body></html>", {}, 60000});
     server.setResponse("/secret", {401, "text/html", "<html><body>no entry</body></html>",
@@ -469,7 +469,7 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QCOMPARE(prompts.suggestedPaths, QStringList{downloads + "/file.bin"});
     QTRY_COMPARE(download->state(), QWebEngineDownloadRequest::DownloadCompleted);
-    QCOMPARE(readFile(target), downloadBody);
+    QCOMPARE(readFile(target), kDownloadBody);
 }
 
 void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
@@ -481,7 +481,7 @@ void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
 
     QVERIFY(other.Navigate(address("/file.bin")).ok());
     QTRY_COMPARE(otherLog.count("FileDownload"), 1);
-    QTRY_COMPARE(readFile(prompts.savePath), downloadBody);
+    QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
     QCOMPARE(log->count("FileDownload"), 0);
 }
 

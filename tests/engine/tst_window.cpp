@@ -34,7 +34,7 @@ QByteArray scrambledCredentials(const QString& user, const QString& password)
 
 }
 
-class WindowEngineTest : public QObject {
+class tst_Window : public QObject {
     Q_OBJECT
     RecordingServer server_;
     QTemporaryDir profileDir_;
@@ -173,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowEngineTest)
+QTEST_MAIN(tst_Window)
 #include "tst_window.moc"

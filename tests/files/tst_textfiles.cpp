@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-class TextFilesTest : public QObject {
+class tst_TextFiles : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> dir_;
     QString path(const QString& name) const { return files::appFile(dir_->path(), name); }
@@ -184,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TextFilesTest)
+QTEST_GUILESS_MAIN(tst_TextFiles)
 #include "tst_textfiles.moc"

@@ -14,7 +14,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-class FrmWebTest : public QObject {
+class tst_FrmWeb : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f_;
 
@@ -269,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FrmWebTest)
+QTEST_MAIN(tst_FrmWeb)
 #include "tst_frmweb.moc"

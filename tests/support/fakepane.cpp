@@ -1,5 +1,7 @@
 #include "support/fakepane.h"
 
+#include "core/typedaddress.h"
+
 FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
 
 FakePane::~FakePane()
@@ -23,7 +25,7 @@ Status FakePane::Navigate(const QString& address)
     calls << QStringLiteral("Navigate(%1)").arg(address);
     if (refuseNavigation)
         return Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"));
-    return {};
+    return urlForTypedAddress(address).status();
 }
 
 Status FakePane::Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
@@ -31,22 +33,37 @@ Status FakePane::Navigate2(const QString& url, qint16 flags, const QString& targ
 {
     calls << QStringLiteral("Navigate2(%1)").arg(url);
     navigate2Calls.append({url, flags, targetFrameName, postData, headers});
-    if (refuseNavigation)
-        return Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"));
-    return {};
+    const Status status = refuseNavigation
+        ? Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"))
+        : urlForPost(url).status();
+    navigate2Calls.last().sent = status.ok();
+    return status;
 }
 
 void FakePane::GoBack() { calls << QStringLiteral("GoBack"); }
 void FakePane::GoForward() { calls << QStringLiteral("GoForward"); }
-void FakePane::Stop() { calls << QStringLiteral("Stop"); }
+void FakePane::Stop()
+{
+    calls << QStringLiteral("Stop");
+    if (loading_)
+        fireDownloadComplete();
+}
+
 void FakePane::Refresh() { calls << QStringLiteral("Refresh"); }
-void FakePane::PrintWithPrompt() { calls << QStringLiteral("PrintWithPrompt"); }
+
+void FakePane::PrintWithPrompt()
+{
+    calls << QStringLiteral("PrintWithPrompt");
+    if (hasDocument_)
+        ++printJobs;
+}
 
 void FakePane::release()
 {
     calls << QStringLiteral("release");
     released_ = true;
     hasDocument_ = false;
+    loading_ = false;
 }
 
 void FakePane::clearCalls()
@@ -56,8 +73,18 @@ void FakePane::clearCalls()
 }
 
 void FakePane::fireStatusTextChange(const QString& text) { emit StatusTextChange(text); }
-void FakePane::fireDownloadBegin() { emit DownloadBegin(); }
-void FakePane::fireDownloadComplete() { emit DownloadComplete(); }
+
+void FakePane::fireDownloadBegin()
+{
+    loading_ = true;
+    emit DownloadBegin();
+}
+
+void FakePane::fireDownloadComplete()
+{
+    loading_ = false;
+    emit DownloadComplete();
+}
 
 bool FakePane::fireFileDownload()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A browser pane for tests: records every call in order and raises the page events
-// on request, as the engine would.
+// on request, as the engine would. It reads and refuses addresses as the real pane does
+// and keeps to the same contract (tests/support/panecontract.h).
 #include "platform/browserpane.h"
 
 #include <QList>
@@ -17,6 +18,8 @@ public:
         QString targetFrameName;
         QByteArray postData;
         QString headers;
+        // False when the pane refused the post: nothing was sent.
+        bool sent = true;
     };
 
     explicit FakePane(QObject* parent = nullptr);
@@ -40,15 +43,23 @@ public:
     // are recorded too.
     QStringList calls;
     QList<Navigate2Call> navigate2Calls;
-    // Navigate and Navigate2 fail with errors::NavigateRefused while this is set.
+    // Navigate and Navigate2 fail with errors::NavigateRefused while this is set, whatever
+    // the address.
     bool refuseNavigation = false;
+    // Print jobs started: PrintWithPrompt with a document to print.
+    int printJobs = 0;
 
     void setLocationURL(const QString& url) { location_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
+    bool loading() const { return loading_; }
+    // The renderer died: the shown document is gone until Refresh brings it back.
+    void crashRenderer() { hasDocument_ = false; }
     void clearCalls();
 
     void fireStatusTextChange(const QString& text);
+    // A load runs from DownloadBegin to DownloadComplete; Stop meanwhile ends it with
+    // DownloadComplete and no DocumentComplete.
     void fireDownloadBegin();
     void fireDownloadComplete();
     // Returns the Cancel a handler left.
@@ -66,4 +77,5 @@ private:
     QString location_;
     bool hasDocument_ = false;
     bool released_ = false;
+    bool loading_ = false;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qsizetype maxHeadSize = 64 * 1024;
+constexpr qsizetype kMaxHeadSize = 64 * 1024;
 
 enum class Parse { Incomplete, Complete, Bad };
 
@@ -39,7 +39,7 @@ Parse takeRequest(QByteArray& buffer, RecordedRequest* request, bool* close)
 {
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0)
-        return buffer.size() > maxHeadSize ? Parse::Bad : Parse::Incomplete;
+        return buffer.size() > kMaxHeadSize ? Parse::Bad : Parse::Incomplete;
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))

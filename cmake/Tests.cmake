@@ -1,0 +1,68 @@
+# corv_add_test(NAME <name> LABEL <unit|widgets|engine>
+#               [SOURCES <files>... [LIBS <libraries>...]] | [COMMAND <command>...]
+#               [SCREEN <WxH>] [OWN_DISPLAY] [TIMEOUT <seconds>]
+#               [ENVIRONMENT <var=value>...] [SKIP_RETURN_CODE <code>])
+# One test in one of three lanes. SOURCES build a Qt Test executable of that name and run
+# it; COMMAND runs something else instead.
+#   unit     pure logic, no display.
+#   widgets  the offscreen platform and fake panes.
+#   engine   real Qt WebEngine, one test at a time, under a virtual X server of the given
+#            SCREEN size (xvfb-run -a; 1280x1024 unless told), or on a display of its own
+#            (OWN_DISPLAY: the command starts one). A test executable built here runs
+#            with the engine's sandbox off, as the tests run as root. Without xvfb-run an
+#            executable falls back to the offscreen platform, and a command is left out.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+find_program(CORV_XVFB_RUN xvfb-run)
+
+function(corv_add_test)
+    cmake_parse_arguments(PARSE_ARGV 0 T "OWN_DISPLAY"
+        "NAME;LABEL;SCREEN;TIMEOUT;SKIP_RETURN_CODE" "SOURCES;LIBS;COMMAND;ENVIRONMENT")
+    if(NOT T_LABEL MATCHES "^(unit|widgets|engine)$")
+        message(FATAL_ERROR "corv_add_test(${T_NAME}): LABEL must be unit, widgets or engine")
+    endif()
+    if(T_SOURCES)
+        add_executable(${T_NAME} ${T_SOURCES})
+        target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+        set(command $<TARGET_FILE:${T_NAME}>)
+    else()
+        set(command ${T_COMMAND})
+    endif()
+    set(environment ${T_ENVIRONMENT})
+    set(timeout 120)
+    set(serial FALSE)
+
+    if(T_LABEL STREQUAL "widgets")
+        list(PREPEND environment QT_QPA_PLATFORM=offscreen)
+    elseif(T_LABEL STREQUAL "engine")
+        set(timeout 300)
+        set(serial TRUE)
+        if(T_SOURCES)
+            list(PREPEND environment QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox)
+        endif()
+        if(NOT T_SCREEN)
+            set(T_SCREEN 1280x1024)
+        endif()
+        if(T_OWN_DISPLAY)
+        elseif(CORV_XVFB_RUN)
+            set(command ${CORV_XVFB_RUN} -a -s "-screen 0 ${T_SCREEN}x24" ${command})
+        elseif(T_SOURCES)
+            list(APPEND environment QT_QPA_PLATFORM=offscreen)
+        else()
+            message(STATUS "xvfb-run not found: ${T_NAME} is left out")
+            return()
+        endif()
+    endif()
+    if(T_TIMEOUT)
+        set(timeout ${T_TIMEOUT})
+    endif()
+
+    add_test(NAME ${T_NAME} COMMAND ${command})
+    set_tests_properties(${T_NAME} PROPERTIES
+        LABELS ${T_LABEL} TIMEOUT ${timeout} RUN_SERIAL ${serial})
+    if(environment)
+        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    if(T_SKIP_RETURN_CODE)
+        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE ${T_SKIP_RETURN_CODE})
+    endif()
+endfunction()

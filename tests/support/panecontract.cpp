@@ -1,0 +1,236 @@
+#include "support/panecontract.h"
+
+#include <QTest>
+
+void PaneEventLog::attach(BrowserPane* pane)
+{
+    connect(pane, &BrowserPane::StatusTextChange, this, &PaneEventLog::handleStatusTextChange);
+    connect(pane, &BrowserPane::DownloadBegin, this, &PaneEventLog::handleDownloadBegin);
+    connect(pane, &BrowserPane::DownloadComplete, this, &PaneEventLog::handleDownloadComplete);
+    // Cancel is passed out by reference: direct connections only.
+    connect(pane, &BrowserPane::FileDownload, this, &PaneEventLog::handleFileDownload,
+            Qt::DirectConnection);
+    connect(pane, &BrowserPane::NavigateComplete2, this, &PaneEventLog::handleNavigateComplete2);
+    connect(pane, &BrowserPane::DocumentComplete, this, &PaneEventLog::handleDocumentComplete);
+}
+
+qsizetype PaneEventLog::count(const QString& name) const
+{
+    return std::count_if(events.cbegin(), events.cend(), [&name](const QString& e) {
+        return e == name || e.startsWith(name + u' ');
+    });
+}
+
+void PaneEventLog::handleStatusTextChange(const QString& text)
+{
+    events.append("StatusTextChange " + text);
+}
+void PaneEventLog::handleDownloadBegin() { events.append("DownloadBegin"); }
+void PaneEventLog::handleDownloadComplete() { events.append("DownloadComplete"); }
+void PaneEventLog::handleFileDownload(bool&) { events.append("FileDownload"); }
+void PaneEventLog::handleNavigateComplete2(const QString& url)
+{
+    events.append("NavigateComplete2 " + url);
+}
+void PaneEventLog::handleDocumentComplete(const QString& url)
+{
+    events.append("DocumentComplete " + url);
+}
+
+QByteArray ArrivedPost::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+void PaneContract::init()
+{
+    resetDriver();
+    pane_.reset(createPane());
+    QVERIFY(pane_);
+    log_ = std::make_unique<PaneEventLog>();
+    log_->attach(pane_.get());
+}
+
+void PaneContract::cleanup()
+{
+    pane_.reset();
+    log_.reset();
+}
+
+void PaneContract::loadPage(const QString& path)
+{
+    const qsizetype before = log_->count("DocumentComplete");
+    QVERIFY(pane_->Navigate(address(path)).ok());
+    serve(pane_.get());
+    QTRY_COMPARE(log_->count("DocumentComplete"), before + 1);
+}
+
+void PaneContract::navigateLoadsWithTheEventsInOrder()
+{
+    const QString url = address("/page");
+    QVERIFY(!pane_->hasDocument());
+    QCOMPARE(pane_->LocationURL(), QString());
+    loadPage("/page");
+    settle(pane_.get());
+
+    QCOMPARE(log_->events, (QStringList{"DownloadBegin", "NavigateComplete2 " + url,
+                                        "DownloadComplete", "DocumentComplete " + url}));
+    QCOMPARE(pane_->LocationURL(), url);
+    QVERIFY(pane_->hasDocument());
+}
+
+void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("empty: nothing to open") << QString() << false;
+    QTest::newRow("unreadable") << QStringLiteral("foo bar") << true;
+    QTest::newRow("only spaces") << QStringLiteral("   ") << true;
+}
+
+void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    loadPage("/page");
+    log_->events.clear();
+
+    const Status status = pane_->Navigate(text);
+    QCOMPARE(!status.ok(), refused);
+    if (refused)
+        QCOMPARE(status.failure().code, errors::NavigateRefused);
+    serve(pane_.get());
+    settle(pane_.get());
+    QCOMPARE(log_->events, QStringList());
+    QCOMPARE(pane_->LocationURL(), address("/page"));
+    QVERIFY(pane_->hasDocument());
+}
+
+void PaneContract::historyCommandsOnAnEmptyHistoryDoNothing()
+{
+    pane_->GoBack();
+    pane_->GoForward();
+    pane_->Stop();
+    pane_->Refresh();
+    serve(pane_.get());
+    settle(pane_.get());
+    QCOMPARE(log_->events, QStringList());
+    QCOMPARE(pane_->LocationURL(), QString());
+    QVERIFY(!pane_->hasDocument());
+}
+
+void PaneContract::navigate2PostsBodyAndHeaders_data()
+{
+    QByteArray everyHighByte;
+    for (int byte = 0x80; byte <= 0xff; ++byte)
+        everyHighByte.append(char(byte));
+
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("form with plus and high bytes")
+        << "a=1+2&b=%41+" + everyHighByte << "Content-Type: application/x-www-form-urlencoded\r\n"
+        << QByteArray("application/x-www-form-urlencoded") << QByteArray();
+    QTest::newRow("spaces around the colon, empty lines")
+        << QByteArray("x=1") << "\r\n  Content-Type :  text/plain  \r\n\r\nX-Extra: yes\r\n"
+        << QByteArray("text/plain") << QByteArray("yes");
+}
+
+void PaneContract::navigate2PostsBodyAndHeaders()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, headers);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, extra);
+
+    QVERIFY(pane_->Navigate2(address("/post"), 0, QString(), body, headers).ok());
+    serve(pane_.get());
+    QTRY_COMPARE(postsArrived("/post").size(), 1);
+    const ArrivedPost post = postsArrived("/post").first();
+    QCOMPARE(post.body, body);
+    QCOMPARE(post.header("Content-Type"), contentType);
+    QCOMPARE(post.header("X-Extra"), extra);
+    QTRY_COMPARE(log_->count("DocumentComplete"), 1);
+    QCOMPARE(pane_->LocationURL(), address("/post"));
+}
+
+void PaneContract::navigate2RefusesAddressesThatCannotTakeAPost_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("file") << QStringLiteral("file:///tmp/post");
+    QTest::newRow("about") << QStringLiteral("about:blank");
+    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/post");
+    QTest::newRow("unreadable") << QStringLiteral("http://exa mple.com/");
+    QTest::newRow("empty") << QString();
+}
+
+void PaneContract::navigate2RefusesAddressesThatCannotTakeAPost()
+{
+    QFETCH(QString, url);
+    loadPage("/page");
+    log_->events.clear();
+
+    const Status status = pane_->Navigate2(url, 0, QString(), "a=1", "Content-Type: text/plain\r\n");
+    QVERIFY(!status.ok());
+    QCOMPARE(status.failure().code, errors::NavigateRefused);
+    serve(pane_.get());
+    settle(pane_.get());
+    QCOMPARE(log_->events, QStringList());
+    QCOMPARE(pane_->LocationURL(), address("/page"));
+    QCOMPARE(postsArrived("/post").size(), 0);
+}
+
+void PaneContract::stopEndsALoadWithoutADocument()
+{
+    QVERIFY(pane_->Navigate(address("/slow")).ok());
+    serve(pane_.get());
+    QTRY_COMPARE(log_->count("DownloadBegin"), 1);
+    pane_->Stop();
+    serve(pane_.get());
+    QTRY_COMPARE(log_->count("DownloadComplete"), 1);
+    settle(pane_.get());
+    QCOMPARE(log_->count("DocumentComplete"), 0);
+    QVERIFY(!pane_->hasDocument());
+
+    pane_->Stop(); // nothing loads any more
+    serve(pane_.get());
+    settle(pane_.get());
+    QCOMPARE(log_->count("DownloadComplete"), 1);
+}
+
+void PaneContract::refreshBringsThePageBackAfterACrash()
+{
+    loadPage("/page");
+    QVERIFY(crashRenderer(pane_.get()));
+    QVERIFY(!pane_->hasDocument());
+    log_->events.clear();
+
+    pane_->Refresh();
+    serve(pane_.get());
+    QTRY_COMPARE(log_->count("DocumentComplete"), 1);
+    QCOMPARE(log_->events.last(), "DocumentComplete " + address("/page"));
+    QVERIFY(pane_->hasDocument());
+    QCOMPARE(pane_->LocationURL(), address("/page"));
+}
+
+void PaneContract::printNeedsADocument()
+{
+    pane_->PrintWithPrompt();
+    QCOMPARE(printJobsStarted(pane_.get()), 0);
+
+    QVERIFY(pane_->Navigate(address("/slow")).ok());
+    serve(pane_.get());
+    QTRY_COMPARE(log_->count("DownloadBegin"), 1);
+    pane_->PrintWithPrompt();
+    QCOMPARE(printJobsStarted(pane_.get()), 0);
+    pane_->Stop();
+
+    loadPage("/page");
+    pane_->PrintWithPrompt();
+    QCOMPARE(printJobsStarted(pane_.get()), 1);
+}

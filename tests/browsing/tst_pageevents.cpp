@@ -170,9 +170,10 @@ private slots:
         QTest::newRow("keypad Enter does the same")
             << QStringList() << a << int(Qt::Key_Enter) << false
             << QStringList{"Navigate(" + a + ")"} << a << QStringList{a};
+        // The pane reads no address in it and refuses it, so the list keeps nothing.
         QTest::newRow("the text goes unchanged, spaces and all")
             << QStringList() << "  just words " << int(Qt::Key_Return) << false
-            << QStringList{"Navigate(  just words )"} << "  just words " << QStringList{"  just words "};
+            << QStringList{"Navigate(  just words )"} << "  just words " << QStringList();
         QTest::newRow("an empty box opens the empty address and appends an empty entry")
             << QStringList() << "" << int(Qt::Key_Return) << false << QStringList{"Navigate()"}
             << "" << QStringList{""};

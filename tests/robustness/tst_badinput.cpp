@@ -1,5 +1,6 @@
 // Start-up, the credentials and the site queries against damaged, odd and oversized
 // state files and input: nothing crashes, nothing is lost, each outcome is the usual one.
+#include "core/typedaddress.h"
 #include "account/form1.h"
 #include "browsing/commands.h"
 #include "files/textfiles.h"
@@ -286,13 +287,16 @@ private slots:
         QCOMPARE(w.Urlbox->text(), text);
         QCOMPARE(w.Urlbox->count(), 1);
 
-        // Enter still opens the text as typed and keeps it in the list.
+        // Enter still opens the text as typed, and keeps it in the list when the pane
+        // can read an address in it.
         w.TabStrip1->selectTab(2);
         QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
         QCOMPARE(f_->web->calls.size(), 1);
         QVERIFY(f_->web->calls.first() == "Navigate(" + text + ")");
-        QCOMPARE(w.Urlbox->count(), 2);
-        QCOMPARE(w.Urlbox->itemText(1), text);
+        const bool readable = urlForTypedAddress(text).ok();
+        QCOMPARE(w.Urlbox->count(), readable ? 2 : 1);
+        if (readable)
+            QCOMPARE(w.Urlbox->itemText(1), text);
     }
 
     void exitOrSecondSaveWhileScrambling_data()

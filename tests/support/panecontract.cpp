@@ -77,8 +77,14 @@ void PaneContract::navigateLoadsWithTheEventsInOrder()
     loadPage("/page");
     settle(pane_.get());
 
-    QCOMPARE(log_->events, (QStringList{"DownloadBegin", "NavigateComplete2 " + url,
-                                        "DownloadComplete", "DocumentComplete " + url}));
+    // The hovered link's text comes and goes with the mouse, not with the load. Joined, so
+    // that a failure shows the whole sequence.
+    QStringList loadEvents = log_->events;
+    loadEvents.removeIf([](const QString& e) { return e.startsWith("StatusTextChange"); });
+    QCOMPARE(loadEvents.join(" | "),
+             QStringList({"DownloadBegin", "NavigateComplete2 " + url, "DownloadComplete",
+                          "DocumentComplete " + url})
+                 .join(" | "));
     QCOMPARE(pane_->LocationURL(), url);
     QVERIFY(pane_->hasDocument());
 }

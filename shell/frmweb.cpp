@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -293,10 +292,13 @@ void frmWeb::createPageKeys()
         {Qt::CTRL | Qt::Key_Minus, [this] { zoomSelectedPane(-1); }},
         {Qt::CTRL | Qt::Key_0, [this] { zoomSelectedPane(0); }},
     };
+    // Actions of the window itself, in no menu: the menus stay as described.
     for (const Key& k : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(k.key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, k.run);
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(k.key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, k.run);
     }
 }
 

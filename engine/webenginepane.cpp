@@ -1,16 +1,20 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "engine/enginedownload.h"
 #include "platform/prompts.h"
+#include "platform/zoomsteps.h"
 #include "core/typedaddress.h"
 
 #include <QAuthenticator>
 #include <QDir>
 #include <QFileInfo>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -18,6 +22,7 @@
 #include <QWebEngineProfile>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 namespace {
 
@@ -101,6 +106,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     view_->setPage(page_);
     connectPage();
     connect(view_, &QWebEngineView::printFinished, this, &WebEnginePane::handleViewPrintFinished);
+    view_->installEventFilter(this);
+    watchWheel();
     DownloadRouter::add(profile_, this);
 }
 
@@ -127,6 +134,10 @@ void WebEnginePane::connectPage()
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             &WebEnginePane::handlePageRenderProcessTerminated);
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
+    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+            &WebEnginePane::handlePagePdfPrintingFinished);
+    connect(page, &QWebEnginePage::findTextFinished, this,
+            &WebEnginePane::handlePageFindTextFinished);
 }
 
 QWidget* WebEnginePane::widget()
@@ -218,6 +229,13 @@ void WebEnginePane::PrintWithPrompt()
         printBusy_ = false;
         return;
     }
+    // Qt's PDF output gets the engine's own PDF, whose text stays text; view->print would
+    // paint pictures of the pages. A real printer still gets those pictures.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        page_->printToPdf(printer_->outputFileName(), printer_->pageLayout(),
+                          printer_->pageRanges());
+        return;
+    }
     view_->print(printer_.get());
 }
 
@@ -243,8 +261,81 @@ void WebEnginePane::release()
     delete view_;
 }
 
+void WebEnginePane::findText(const QString& text, bool backward)
+{
+    if (!page_)
+        return;
+    if (text.isEmpty()) {
+        stopFinding();
+        return;
+    }
+    lastFindText_ = text;
+    page_->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+}
+
+void WebEnginePane::stopFinding()
+{
+    lastFindText_.clear();
+    if (page_)
+        page_->findText(QString());
+}
+
+qreal WebEnginePane::zoomFactor() const
+{
+    return zoom_;
+}
+
+void WebEnginePane::setZoomFactor(qreal factor)
+{
+    zoom_ = qBound(zoomsteps::kSteps.front(), factor, zoomsteps::kSteps.back());
+    if (page_)
+        page_->setZoomFactor(zoom_);
+}
+
+void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
+{
+    // The empty search that ends finding answers too; it is nobody's result.
+    if (lastFindText_.isEmpty())
+        return;
+    emit FindTextFinished(result.activeMatch(), result.numberOfMatches());
+}
+
+// The page's render widget gets the wheel; it is made (and remade) by the view itself.
+void WebEnginePane::watchWheel()
+{
+    if (!view_)
+        return;
+    for (QWidget* child : view_->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::ChildAdded)
+        watchWheel();
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0)
+                setZoomFactor(zoomsteps::step(zoom_, delta > 0 ? 1 : -1));
+            return true;
+        }
+    }
+    return BrowserPane::eventFilter(watched, event);
+}
+
 void WebEnginePane::handleDownloadRequest(QWebEngineDownloadRequest* request)
 {
+    // A retried download goes back to its own place, without asking again.
+    retries_.removeAll(nullptr);
+    for (const QPointer<EngineDownload>& item : std::as_const(retries_)) {
+        if (item->awaitingRetry() && item->url() == request->url()) {
+            retries_.removeAll(item);
+            item->attach(request);
+            return;
+        }
+    }
     bool cancel = false;
     emit FileDownload(cancel);
     const QString path =
@@ -255,10 +346,23 @@ void WebEnginePane::handleDownloadRequest(QWebEngineDownloadRequest* request)
         request->cancel();
         return;
     }
-    const QFileInfo target(path);
-    request->setDownloadDirectory(target.absolutePath());
-    request->setDownloadFileName(target.fileName());
-    request->accept();
+    auto* item = new EngineDownload(
+        QFileInfo(path).absoluteFilePath(), request->url(),
+        [pane = QPointer<WebEnginePane>(this)](EngineDownload* retried) {
+            return pane && pane->refetchDownload(retried);
+        },
+        this);
+    item->attach(request);
+    emit DownloadAccepted(item);
+}
+
+bool WebEnginePane::refetchDownload(EngineDownload* item)
+{
+    if (!page_)
+        return false;
+    retries_.append(item);
+    page_->download(item->url());
+    return true;
 }
 
 QString WebEnginePane::suggestedSavePath(const QWebEngineDownloadRequest* request) const
@@ -275,6 +379,9 @@ void WebEnginePane::handlePageLoadStarted()
 void WebEnginePane::handlePageLoadFinished(bool ok)
 {
     Q_UNUSED(ok);
+    // The zoom is the pane's, whatever page or site it shows next.
+    if (page_ && !qFuzzyCompare(page_->zoomFactor(), zoom_))
+        page_->setZoomFactor(zoom_);
     emit DownloadComplete();
 }
 
@@ -339,6 +446,12 @@ void WebEnginePane::handleViewPrintFinished(bool success)
     Q_UNUSED(success);
     printer_.reset();
     printBusy_ = false;
+}
+
+void WebEnginePane::handlePagePdfPrintingFinished(const QString& filePath, bool success)
+{
+    Q_UNUSED(filePath);
+    handleViewPrintFinished(success);
 }
 
 #include "webenginepane.moc"

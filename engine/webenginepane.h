@@ -17,12 +17,14 @@
 #include <QPointer>
 #include <memory>
 
+class EngineDownload;
 class EnginePrompts;
 class QAuthenticator;
 class QPrinter;
 class QUrl;
 class QWebEngineCertificateError;
 class QWebEngineDownloadRequest;
+class QWebEngineFindTextResult;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEnginePage;
@@ -55,6 +57,10 @@ public:
     bool hasDocument() const override;
     QString LocationURL() const override;
     void release() override;
+    void findText(const QString& text, bool backward) override;
+    void stopFinding() override;
+    qreal zoomFactor() const override;
+    void setZoomFactor(qreal factor) override;
 
     // The pane's own view and page, or null after release().
     QWebEngineView* view() const;
@@ -74,6 +80,11 @@ private:
     void handlePageCertificateError(const QWebEngineCertificateError& error);
     void handlePageRenderProcessTerminated();
     void handleViewPrintFinished(bool success);
+    void handlePagePdfPrintingFinished(const QString& filePath, bool success);
+    void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
+    bool refetchDownload(EngineDownload* item);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void watchWheel();
     QString suggestedSavePath(const QWebEngineDownloadRequest* request) const;
 
     QWebEngineProfile* const profile_;
@@ -85,4 +96,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     bool printBusy_ = false;
     bool hasDocument_ = false;
+    QString lastFindText_;
+    qreal zoom_ = 1.0;
+    // Failed downloads the user retried, waiting for the engine's new request.
+    QList<QPointer<EngineDownload>> retries_;
 };

@@ -3,6 +3,7 @@
 // the six page events. Implemented on Qt WebEngine (webenginepane.h) and, for tests,
 // by a recording fake.
 #include "core/status.h"
+#include "platform/downloaditem.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -39,6 +40,16 @@ public:
     // as an object but shows nothing afterwards.
     virtual void release() = 0;
 
+    // Find in page, case-insensitive. A new text selects its first match; the same text
+    // again moves to the next match, or with backward to the previous one. Every search
+    // answers with FindTextFinished. stopFinding clears the highlight.
+    virtual void findText(const QString& text, bool backward) = 0;
+    virtual void stopFinding() = 0;
+    // The page zoom, 1.0 being 100 %; it lasts across the pane's loads. Ctrl with the
+    // mouse wheel over the page steps it too (platform/zoomsteps.h).
+    virtual qreal zoomFactor() const = 0;
+    virtual void setZoomFactor(qreal factor) = 0;
+
 signals:
     void StatusTextChange(const QString& text);
     void DownloadBegin();
@@ -48,4 +59,10 @@ signals:
     void FileDownload(bool& Cancel);
     void NavigateComplete2(const QString& url);
     void DocumentComplete(const QString& url);
+
+    // activeMatch counts from 1; both are 0 when the text is not on the page.
+    void FindTextFinished(int activeMatch, int numberOfMatches);
+    // A download the user accepted is under way. The item is the pane's child until a
+    // receiver takes it (setParent).
+    void DownloadAccepted(DownloadItem* item);
 };

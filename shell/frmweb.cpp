@@ -7,15 +7,18 @@
 #include "browsing/commands.h"
 #include "browsing/pageevents.h"
 #include "dialogs/sethomepageform.h"
+#include "downloads/downloadswindow.h"
 #include "files/textfiles.h"
 #include "platform/addressbox.h"
 #include "platform/browserpane.h"
+#include "platform/findbar.h"
 #include "platform/fittext.h"
 #include "platform/lockkeys.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
+#include "platform/zoomsteps.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "tools/sitequeries.h"
@@ -87,7 +90,8 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
       serviceHome_(std::move(serviceHome)),
       shell_(shell),
       dialogs_(dialogs),
-      lockKeys_(new LockKeys(this))
+      lockKeys_(new LockKeys(this)),
+      downloads_(std::make_unique<DownloadsWindow>(shell))
 {
     setObjectName(QStringLiteral("frmWeb"));
     setWindowTitle(QString::fromLatin1(browsing::kCaption));
@@ -121,6 +125,8 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
     createToolbars();
     createTabs();
     placeControls();
+    WebFindBar = new FindBar(Web);
+    Web2FindBar = new FindBar(Web2);
     wireEvents();
     setTabOrder();
     nameForScreenReaders(*this);
@@ -209,7 +215,7 @@ void frmWeb::createToolbars()
 void frmWeb::createTabs()
 {
     TabStrip1->addTabs({{QStringLiteral("Corvalent"),
-                         QStringLiteral("Click here to go to the Talvern service")},
+                         QStringLiteral("Click here to go to the Corvalent service")},
                         {QStringLiteral("Site Browser"), QString()}});
 }
 
@@ -269,6 +275,74 @@ void frmWeb::wireEvents()
             &browsing::PageEvents::Web_DocumentComplete);
 
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
+
+    connect(TabStrip1, &TabStrip::Click, this, &frmWeb::hideFindBars);
+    for (BrowserPane* pane : {Web, Web2})
+        connect(pane, &BrowserPane::DownloadAccepted, downloads_.get(),
+                &DownloadsWindow::addDownload);
+    createPageKeys();
+}
+
+// Keys with no menu item of their own; none takes a key the menus use.
+void frmWeb::createPageKeys()
+{
+    struct Key { QKeyCombination key; std::function<void()> run; };
+    const Key keys[] = {
+        {Qt::CTRL | Qt::Key_F, [this] { findInSelectedPane(false, false); }},
+        {QKeyCombination(Qt::Key_F3), [this] { findInSelectedPane(true, false); }},
+        {Qt::SHIFT | Qt::Key_F3, [this] { findInSelectedPane(true, true); }},
+        {Qt::CTRL | Qt::Key_Plus, [this] { zoomSelectedPane(1); }},
+        {Qt::CTRL | Qt::Key_Equal, [this] { zoomSelectedPane(1); }},
+        {Qt::CTRL | Qt::Key_Minus, [this] { zoomSelectedPane(-1); }},
+        {Qt::CTRL | Qt::Key_0, [this] { zoomSelectedPane(0); }},
+    };
+    // Actions of the window itself, in no menu: the menus stay as described.
+    for (const Key& k : keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(k.key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, k.run);
+    }
+}
+
+BrowserPane* frmWeb::selectedPane() const
+{
+    if (TabStrip1->SelectedIndex() == 1)
+        return Web2;
+    if (TabStrip1->SelectedIndex() == 2)
+        return Web;
+    return nullptr;
+}
+
+FindBar* frmWeb::selectedFindBar() const
+{
+    const BrowserPane* pane = selectedPane();
+    return pane == Web ? WebFindBar : pane == Web2 ? Web2FindBar : nullptr;
+}
+
+void frmWeb::findInSelectedPane(bool again, bool backward)
+{
+    FindBar* bar = selectedFindBar();
+    if (!bar)
+        return;
+    if (again)
+        bar->findAgain(backward);
+    else
+        bar->open();
+}
+
+// direction > 0 zooms in a step, < 0 out a step, 0 back to 100 %.
+void frmWeb::zoomSelectedPane(int direction)
+{
+    if (BrowserPane* pane = selectedPane())
+        pane->setZoomFactor(direction == 0 ? 1.0 : zoomsteps::step(pane->zoomFactor(), direction));
+}
+
+void frmWeb::hideFindBars()
+{
+    WebFindBar->dismiss();
+    Web2FindBar->dismiss();
 }
 
 // Tab visits the controls in their defined order; a toolbar is visited button by
@@ -427,12 +501,18 @@ void frmWeb::changeEvent(QEvent* event)
 }
 
 // The process goes on while a dialog stays open; the panes stop and let go of their
-// pages now, so nothing keeps loading behind a closed window.
+// pages now, so nothing keeps loading behind a closed window. A running download is
+// cancelled only when the user agrees; otherwise the window stays.
 void frmWeb::closeEvent(QCloseEvent* event)
 {
+    if (!downloads_->mayExit(this)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         Web->release();
         Web2->release();
+        downloads_->close();
     }
 }

@@ -7,10 +7,13 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class AddressBox;
 class BrowserPane;
 class DialogWindows;
+class DownloadsWindow;
+class FindBar;
 class LockKeys;
 class QAction;
 class QLabel;
@@ -60,6 +63,9 @@ public:
     BrowserPane* const Web2;
     QWidget* const picboxAddress;
     QLabel* const Label1;
+    // Shown over each pane's page on Ctrl+F.
+    FindBar* WebFindBar = nullptr;
+    FindBar* Web2FindBar = nullptr;
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -86,6 +92,13 @@ public:
     tools::SiteQueries* siteQueries() const { return siteQueries_; }
     const QString& appFolder() const { return appFolder_; }
     const QString& serviceHome() const { return serviceHome_; }
+    // The Downloads window: a top-level window of its own, shown by the next download.
+    DownloadsWindow* downloads() const { return downloads_.get(); }
+
+    // The keys that act on the pane in view: find (Ctrl+F, F3, Shift+F3) and zoom
+    // (Ctrl+Plus or Ctrl+=, Ctrl+Minus, Ctrl+0; Ctrl with the wheel is the pane's own).
+    void findInSelectedPane(bool again, bool backward);
+    void zoomSelectedPane(int direction);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +112,10 @@ private:
     void placeControls();
     void wireEvents();
     void setTabOrder();
+    void createPageKeys();
+    void hideFindBars();
+    BrowserPane* selectedPane() const;
+    FindBar* selectedFindBar() const;
     account::LoginContext loginContext();
 
     QString appFolder_;
@@ -109,4 +126,5 @@ private:
     tools::SiteQueries* siteQueries_;
     browsing::Commands* commands_;
     browsing::PageEvents* pageEvents_;
+    std::unique_ptr<DownloadsWindow> downloads_;
 };

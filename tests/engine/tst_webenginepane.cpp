@@ -567,7 +567,8 @@ void tst_WebEnginePane::printWithoutDocumentAsksNothing()
     QCOMPARE(prompts.printersAsked, 0);
 }
 
-// The engine prints a picture of the page, not its text: the sheet is checked for ink.
+// A PDF file gets the engine's own PDF; the sheet is checked for ink (its text is checked
+// in tst_pagetools).
 void tst_WebEnginePane::printWritesThePageToThePrinter()
 {
     const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
@@ -575,13 +576,13 @@ void tst_WebEnginePane::printWritesThePageToThePrinter()
         QSKIP("pdftoppm is not installed");
     loadPage("/print");
     prompts.pdfPath = filesDir.filePath("page.pdf");
-    QSignalSpy finished(view(), &QWebEngineView::printFinished);
+    QSignalSpy finished(pane->page(), &QWebEnginePage::pdfPrintingFinished);
 
     pane->PrintWithPrompt();
     pane->PrintWithPrompt(); // one job at a time
     QCOMPARE(prompts.printersAsked, 1);
     QTRY_COMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(finished.first().at(1).toBool(), true);
 
     const QString sheet = filesDir.filePath("page");
     QCOMPARE(QProcess::execute(pdftoppm, {"-r", "30", "-gray", "-png", "-singlefile",

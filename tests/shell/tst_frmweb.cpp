@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(w.TabStrip1->count(), 2);
         QCOMPARE(w.TabStrip1->tabText(0), QStringLiteral("Corvalent"));
         QCOMPARE(w.TabStrip1->tabText(1), QStringLiteral("Site Browser"));
-        QCOMPARE(w.TabStrip1->tabToolTip(0), QStringLiteral("Click here to go to the Talvern service"));
+        QCOMPARE(w.TabStrip1->tabToolTip(0), QStringLiteral("Click here to go to the Corvalent service"));
         QCOMPARE(w.TabStrip1->tabToolTip(1), QString());
     }
 

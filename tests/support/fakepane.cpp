@@ -58,6 +58,21 @@ void FakePane::PrintWithPrompt()
         ++printJobs;
 }
 
+void FakePane::findText(const QString& text, bool backward)
+{
+    calls << (backward ? QStringLiteral("findText(%1, backward)") : QStringLiteral("findText(%1)"))
+                 .arg(text);
+}
+
+void FakePane::stopFinding() { calls << QStringLiteral("stopFinding"); }
+
+void FakePane::fireFindTextFinished(int activeMatch, int numberOfMatches)
+{
+    emit FindTextFinished(activeMatch, numberOfMatches);
+}
+
+void FakePane::fireDownloadAccepted(DownloadItem* item) { emit DownloadAccepted(item); }
+
 void FakePane::release()
 {
     calls << QStringLiteral("release");

@@ -37,9 +37,14 @@ public:
     bool hasDocument() const override { return hasDocument_; }
     QString LocationURL() const override { return location_; }
     void release() override;
+    void findText(const QString& text, bool backward) override;
+    void stopFinding() override;
+    qreal zoomFactor() const override { return zoom_; }
+    void setZoomFactor(qreal factor) override { zoom_ = factor; }
 
     // Every call as text, in order: "Navigate(<address>)", "Navigate2(<url>)", "GoBack",
-    // "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release". Refused navigations
+    // "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release", "findText(<text>)",
+    // "findText(<text>, backward)", "stopFinding". Refused navigations
     // are recorded too.
     QStringList calls;
     QList<Navigate2Call> navigate2Calls;
@@ -71,6 +76,8 @@ public:
     // A whole top-level page load in the engine's order: DownloadBegin, NavigateComplete2,
     // DownloadComplete, DocumentComplete.
     void fireLoad(const QString& url);
+    void fireFindTextFinished(int activeMatch, int numberOfMatches);
+    void fireDownloadAccepted(DownloadItem* item);
 
 private:
     QPointer<QWidget> widget_;
@@ -78,4 +85,5 @@ private:
     bool hasDocument_ = false;
     bool released_ = false;
     bool loading_ = false;
+    qreal zoom_ = 1.0;
 };

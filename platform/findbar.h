@@ -1,0 +1,41 @@
+#pragma once
+// The find bar: a small strip over the top-right corner of a pane's page, a child of the
+// pane's widget outside any layout, so nothing else moves when it shows. Typing finds as
+// you type; Enter and Shift+Enter go to the next and previous match; Esc or the close
+// button hides it and gives the keyboard back to the page.
+#include <QFrame>
+
+class BrowserPane;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+class FindBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit FindBar(BrowserPane* pane);
+
+    // Shows the bar with the focus in its field, the field's text selected.
+    void open();
+    // Hides the bar, clears the highlight and, when it had the focus, returns it to the page.
+    void dismiss();
+    // The next (or previous) match of the field's text; opens the bar when it is empty.
+    void findAgain(bool backward);
+
+    QLineEdit* const field;
+    QLabel* const result;
+    QToolButton* const previous;
+    QToolButton* const next;
+    QToolButton* const closeButton;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void handleFieldTextEdited(const QString& text);
+    void handlePaneFindTextFinished(int activeMatch, int numberOfMatches);
+    void place();
+
+    BrowserPane* const pane_;
+};

@@ -47,4 +47,6 @@ signals:
     void FileDownload(bool& Cancel);
     void NavigateComplete2(const QString& url);
     void DocumentComplete(const QString& url);
+    // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
+    void RendererGone();
 };

@@ -60,6 +60,7 @@ public:
     // A whole top-level page load in the engine's order: DownloadBegin, NavigateComplete2,
     // DownloadComplete, DocumentComplete.
     void fireLoad(const QString& url);
+    void fireRendererGone();
 
 private:
     QPointer<QWidget> widget_;

@@ -598,6 +598,7 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
     settle();
     log->events.clear();
     const qsizetype scripted = newWindowRequests.size();
+    QSignalSpy gone(pane, &BrowserPane::RendererGone);
 
     QWidget* content = view()->focusProxy();
     QVERIFY(content);
@@ -621,6 +622,9 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
     QVERIFY(log->indexOf("DownloadBegin") >= 0);
     QVERIFY(log->indexOf("DownloadBegin") < log->indexOf("DownloadComplete"));
     QVERIFY(pane->hasDocument());
+    // The page the opened one replaced goes quietly: nothing says the page stopped.
+    settle();
+    QCOMPARE(gone.size(), 0);
 
     const QList<RecordedRequest> requests = server.requestsFor(opened);
     QCOMPARE(requests.size(), 1);

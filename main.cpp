@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QUrl>
 #include <QWebEngineProfile>
 
 #include <unistd.h>
@@ -32,10 +33,14 @@ int main(int argc, char* argv[])
     DesktopShellOpen shell;
     DialogWindows dialogs(appFolder, pictures::form1Icon());
     // The window's pages go before the profile, which the application owns.
+    const QString serviceHome = QStringLiteral(CORVALENT_SERVICE_HOME);
+    const QString serviceHost = QUrl(serviceHome).host();
     frmWeb window(
-        appFolder, QStringLiteral(CORVALENT_SERVICE_HOME),
-        [profile, &prompts](QWidget* parent) -> BrowserPane* {
-            return new WebEnginePane(profile, &prompts, parent);
+        appFolder, serviceHome,
+        [profile, &prompts, &serviceHost](QWidget* parent) -> BrowserPane* {
+            auto* pane = new WebEnginePane(profile, &prompts, parent);
+            pane->setServiceHost(serviceHost);
+            return pane;
         },
         shell, dialogs);
     window.Form_Load();

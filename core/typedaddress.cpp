@@ -1,13 +1,47 @@
 #include "core/typedaddress.h"
 
+namespace {
+
+Failure refused(const QString& address)
+{
+    return {errors::NavigateRefused,
+            QStringLiteral("The address \"%1\" cannot be opened.").arg(address)};
+}
+
+}
+
+bool isJavaScriptAddress(const QString& address)
+{
+    static constexpr char scheme[] = "javascript:";
+    constexpr qsizetype length = sizeof(scheme) - 1;
+    qsizetype matched = 0;
+    bool started = false;
+    for (const QChar c : address) {
+        if (!started && c.unicode() <= 0x20)
+            continue;
+        started = true;
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        // Only ASCII letters can spell a scheme; no case folding beyond them.
+        const char16_t lower = c >= u'A' && c <= u'Z' ? c.unicode() + 0x20 : c.unicode();
+        if (lower != char16_t(scheme[matched]))
+            return false;
+        if (++matched == length)
+            return true;
+    }
+    return false;
+}
+
 Result<QUrl> urlForTypedAddress(const QString& address)
 {
     if (address.isEmpty())
         return QUrl();
+    if (isJavaScriptAddress(address))
+        return refused(address);
     const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid())
-        return Failure{errors::NavigateRefused,
-                       QStringLiteral("The address \"%1\" cannot be opened.").arg(address)};
+    // The engine reads the URL's own text again: that text must not be script either.
+    if (!url.isValid() || isJavaScriptAddress(url.toString(QUrl::FullyEncoded)))
+        return refused(address);
     return url;
 }
 

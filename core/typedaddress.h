@@ -6,9 +6,15 @@
 #include <QUrl>
 
 // The empty text is "nothing to open": an empty URL and no failure. A text that cannot
-// become a valid URL is refused with errors::NavigateRefused.
+// become a valid URL is refused with errors::NavigateRefused, and so is a javascript:
+// address: script from the address box or a file would run in whatever page is shown.
 Result<QUrl> urlForTypedAddress(const QString& address);
 
 // The address a form is posted to: an absolute http or https URL, taken as it is written.
 // Anything else is refused with errors::NavigateRefused.
 Result<QUrl> urlForPost(const QString& address);
+
+// Whether the engine would read the text as a javascript: URL. Like Chromium's URL
+// parser it skips leading control characters and spaces, drops tabs and line breaks
+// anywhere, and compares the scheme in any case.
+bool isJavaScriptAddress(const QString& address);

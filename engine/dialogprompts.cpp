@@ -35,11 +35,13 @@ QString DialogPrompts::askSavePath(QWidget* parent, const QString& suggestedPath
 }
 
 bool DialogPrompts::askCredentials(QWidget* parent, const QUrl& url, const QString& realm,
-                                   QString* user, QString* password)
+                                   const QString& proxyHost, QString* user, QString* password)
 {
+    const bool proxy = !proxyHost.isEmpty();
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("loginDialog"));
-    dialog.setWindowTitle(tr("Authentication Required"));
+    dialog.setWindowTitle(proxy ? tr("Proxy Authentication Required")
+                                : tr("Authentication Required"));
     auto* userEdit = new QLineEdit(&dialog);
     userEdit->setObjectName(QStringLiteral("userEdit"));
     auto* passwordEdit = new QLineEdit(&dialog);
@@ -50,9 +52,11 @@ bool DialogPrompts::askCredentials(QWidget* parent, const QUrl& url, const QStri
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     auto* form = new QFormLayout(&dialog);
-    auto* message = new QLabel(tr("%1 asks for a user name and password (%2).")
-                                   .arg(url.host(), realm),
-                               &dialog);
+    const QString text =
+        proxy ? tr("The proxy %1 asks for a user name and password (%2) to open %3.")
+                    .arg(proxyHost, realm, url.host())
+              : tr("%1 asks for a user name and password (%2).").arg(url.host(), realm);
+    auto* message = new QLabel(text, &dialog);
     message->setTextFormat(Qt::PlainText);
     form->addRow(message);
     form->addRow(tr("User name:"), userEdit);

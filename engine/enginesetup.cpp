@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTextStream>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -46,5 +47,10 @@ QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
     profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));
     profile->setCachePath(root.filePath(QStringLiteral("cache")));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    // As in Chromium: a local page (a saved download) reads no other local file and
+    // sends nothing to a remote address. Opening file: pages stays possible.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     return profile;
 }

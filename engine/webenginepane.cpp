@@ -129,10 +129,14 @@ void WebEnginePane::connectPage()
             &WebEnginePane::handlePageNewWindowRequested);
     connect(page, &QWebEnginePage::authenticationRequired, this,
             &WebEnginePane::handlePageAuthenticationRequired);
+    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            &WebEnginePane::handlePageProxyAuthenticationRequired);
     connect(page, &QWebEnginePage::certificateError, this,
             &WebEnginePane::handlePageCertificateError);
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            &WebEnginePane::handlePageRenderProcessTerminated);
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                handlePageRenderProcessTerminated(status);
+            });
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
     connect(page, &QWebEnginePage::pdfPrintingFinished, this,
             &WebEnginePane::handlePagePdfPrintingFinished);
@@ -153,6 +157,11 @@ QWebEngineView* WebEnginePane::view() const
 QWebEnginePage* WebEnginePane::page() const
 {
     return page_;
+}
+
+void WebEnginePane::setServiceHost(const QString& host)
+{
+    serviceHost_ = host.toLower();
 }
 
 Status WebEnginePane::Navigate(const QString& address)
@@ -405,16 +414,37 @@ void WebEnginePane::handlePageLinkHovered(const QString& url)
     emit StatusTextChange(url);
 }
 
+// A window a script opens without the user's click is dropped, as a popup blocker drops
+// it. One the user asked for replaces this pane's page as the engine opened it, so a
+// form's POST body, the referrer and the engine's checks for page-started navigations
+// all stay; the page object, and with it every connection above, remains.
 void WebEnginePane::handlePageNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
-    page_->load(request.requestedUrl());
+    if (!request.isUserInitiated())
+        return;
+    request.openIn(page_);
 }
 
 void WebEnginePane::handlePageAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator)
 {
+    askCredentials(url, authenticator, QString());
+}
+
+void WebEnginePane::handlePageProxyAuthenticationRequired(const QUrl& url,
+                                                          QAuthenticator* authenticator,
+                                                          const QString& proxyHost)
+{
+    // The engine names no host for some proxies; the prompt must still say it is one.
+    askCredentials(url, authenticator, proxyHost.isEmpty() ? tr("(proxy)") : proxyHost);
+}
+
+void WebEnginePane::askCredentials(const QUrl& url, QAuthenticator* authenticator,
+                                   const QString& proxyHost)
+{
     QString user;
     QString password;
-    if (!prompts_->askCredentials(container_, url, authenticator->realm(), &user, &password)) {
+    if (!prompts_->askCredentials(container_, url, authenticator->realm(), proxyHost, &user,
+                                  &password)) {
         *authenticator = QAuthenticator();
         return;
     }
@@ -426,6 +456,11 @@ void WebEnginePane::handlePageCertificateError(const QWebEngineCertificateError&
 {
     // The copy shares the pending decision; deferring keeps it open while the prompt is up.
     QWebEngineCertificateError decision = error;
+    // The account's password and site queries go to the service host: no exception there.
+    if (!serviceHost_.isEmpty() && decision.url().host().toLower() == serviceHost_) {
+        decision.rejectCertificate();
+        return;
+    }
     decision.defer();
     if (decision.isOverridable()
         && prompts_->askCertificateException(container_, decision.url(), decision.description()))
@@ -434,11 +469,13 @@ void WebEnginePane::handlePageCertificateError(const QWebEngineCertificateError&
         decision.rejectCertificate();
 }
 
-void WebEnginePane::handlePageRenderProcessTerminated()
+void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
 {
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
     hasDocument_ = false;
+    if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
+        emit RendererGone();
 }
 
 void WebEnginePane::handleViewPrintFinished(bool success)

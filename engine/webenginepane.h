@@ -6,6 +6,10 @@
 // The pane deletes its page (in release() or its destructor) while the profile still
 // exists, which is what Qt WebEngine requires of every page.
 //
+// Safety: only a new window the user asked for (a click, a key) opens, in this pane, as
+// the page-started navigation it is; a certificate error on the service's own host is
+// never overridable, so nothing of the account goes over such a connection.
+//
 // release() deletes the view along with its page: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,
 // so widget() is the same, valid widget for the pane's whole life.
@@ -65,6 +69,9 @@ public:
     // The pane's own view and page, or null after release().
     QWebEngineView* view() const;
     QWebEnginePage* page() const;
+    // The host of the service home address: a certificate error there is refused with
+    // no prompt. Empty (the default): every host is asked about.
+    void setServiceHost(const QString& host);
     // Called by the profile's one download handler for a download this pane's page started.
     void handleDownloadRequest(QWebEngineDownloadRequest* request);
 
@@ -77,8 +84,11 @@ private:
     void handlePageLinkHovered(const QString& url);
     void handlePageNewWindowRequested(QWebEngineNewWindowRequest& request);
     void handlePageAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator);
+    void handlePageProxyAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator,
+                                               const QString& proxyHost);
+    void askCredentials(const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost);
     void handlePageCertificateError(const QWebEngineCertificateError& error);
-    void handlePageRenderProcessTerminated();
+    void handlePageRenderProcessTerminated(int terminationStatus);
     void handleViewPrintFinished(bool success);
     void handlePagePdfPrintingFinished(const QString& filePath, bool success);
     void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
@@ -100,4 +110,5 @@ private:
     qreal zoom_ = 1.0;
     // Failed downloads the user retried, waiting for the engine's new request.
     QList<QPointer<EngineDownload>> retries_;
+    QString serviceHost_;
 };

@@ -65,4 +65,6 @@ signals:
     // A download the user accepted is under way. The item is the pane's child until a
     // receiver takes it (setParent).
     void DownloadAccepted(DownloadItem* item);
+    // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
+    void RendererGone();
 };

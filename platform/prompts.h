@@ -15,9 +15,10 @@ public:
     virtual std::unique_ptr<QPrinter> askPrinter(QWidget* parent) = 0;
     // Where to save a download; the empty text cancels it.
     virtual QString askSavePath(QWidget* parent, const QString& suggestedPath) = 0;
-    // HTTP authentication; false cancels.
+    // HTTP authentication for url or, when proxyHost is not empty, for the proxy of that
+    // name on the way to url; false cancels.
     virtual bool askCredentials(QWidget* parent, const QUrl& url, const QString& realm,
-                                QString* user, QString* password) = 0;
+                                const QString& proxyHost, QString* user, QString* password) = 0;
     // Go on past a certificate error? Never answered yes without the user.
     virtual bool askCertificateException(QWidget* parent, const QUrl& url,
                                          const QString& description) = 0;

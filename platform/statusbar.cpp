@@ -29,6 +29,8 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), picture_(new QLabel)
     picture_->setScaledContents(true);
     row->addWidget(picture_);
     auto* text = new QLabel;
+    // Panel 1 shows what pages supply (a hovered link): never read as markup.
+    text->setTextFormat(Qt::PlainText);
     row->addWidget(text, 1);
     panels_ << text;
     addPermanentWidget(first, 1);
@@ -42,6 +44,7 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), picture_(new QLabel)
     for (const auto& p : fixed) {
         auto* label = new QLabel(QString::fromLatin1(p.caption));
         label->setObjectName(QString::fromLatin1(p.name));
+        label->setTextFormat(Qt::PlainText);
         label->setFixedWidth(twips::toPixels(p.widthTwips));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);

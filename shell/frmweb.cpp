@@ -274,6 +274,9 @@ void frmWeb::wireEvents()
     connect(Web, &BrowserPane::DocumentComplete, pageEvents_,
             &browsing::PageEvents::Web_DocumentComplete);
 
+    connect(Web, &BrowserPane::RendererGone, this, &frmWeb::Web_RendererGone);
+    connect(Web2, &BrowserPane::RendererGone, this, &frmWeb::Web2_RendererGone);
+
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::hideFindBars);
@@ -486,6 +489,18 @@ bool frmWeb::File_Exists(const QString& PathName, bool Directory)
 void frmWeb::mnuTalvernPassword_Click() { ::mnuTalvernPassword_Click(dialogs_.form1()); }
 
 void frmWeb::mnuSetHomepage_Click() { ::mnuSetHomepage_Click(dialogs_.homepageForm()); }
+
+void frmWeb::Web_RendererGone()
+{
+    StatusBar1->setPanelText(
+        1, QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again."));
+}
+
+void frmWeb::Web2_RendererGone()
+{
+    StatusBar1->setPanelText(
+        1, QStringLiteral("The Corvalent page stopped working. Press Refresh to load it again."));
+}
 
 void frmWeb::resizeEvent(QResizeEvent* event)
 {

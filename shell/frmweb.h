@@ -52,6 +52,9 @@ public:
 
     void mnuTalvernPassword_Click();
     void mnuSetHomepage_Click();
+    // A pane's renderer is gone: the status bar says so and how to get the page back.
+    void Web_RendererGone();
+    void Web2_RendererGone();
 
     // Controls.
     Toolbar* const Toolbar1;

@@ -4,6 +4,7 @@
 #include "tools/sitequeries.h"
 #include "engine/enginesetup.h"
 #include "platform/prompts.h"
+#include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "engine/webenginepane.h"
@@ -144,6 +145,9 @@ private slots:
         QCOMPARE(::kill(static_cast<pid_t>(servicePage->renderProcessPid()), SIGKILL), 0);
         QVERIFY(died.wait(10000));
         QVERIFY(responsiveWithin(1000));
+        QCOMPARE(w.StatusBar1->panelText(1),
+                 QStringLiteral("The Corvalent page stopped working. Press Refresh to load it "
+                                "again."));
 
         // The other pane keeps working.
         w.TabStrip1->selectTab(2);

@@ -4,9 +4,12 @@
 #include "platform/prompts.h"
 #include "engine/webenginepane.h"
 #include "support/recordingserver.h"
+#include "support/selfsigned.h"
 
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -18,11 +21,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,6 +45,7 @@ public:
     int printersAsked = 0;
     QStringList suggestedPaths;
     QStringList realms;
+    QStringList proxyHosts;
     QList<QUrl> certificateUrls;
 
     std::unique_ptr<QPrinter> askPrinter(QWidget*) override
@@ -56,10 +63,11 @@ public:
         suggestedPaths.append(suggestedPath);
         return savePath;
     }
-    bool askCredentials(QWidget*, const QUrl&, const QString& realm, QString* user,
-                        QString* password) override
+    bool askCredentials(QWidget*, const QUrl&, const QString& realm, const QString& proxyHost,
+                        QString* user, QString* password) override
     {
         realms.append(realm);
+        proxyHosts.append(proxyHost);
         if (credentials.isEmpty())
             return false;
         std::tie(*user, *password) = credentials.takeFirst();
@@ -178,6 +186,11 @@ private slots:
     void downloadIsSavedWhereThePromptSays();
     void downloadReachesOnlyThePaneThatStartedIt();
     void newWindowLinkOpensInTheSamePane();
+    void scriptWindowsWithoutTheUserAreDropped();
+    void userStartedWindowsOpenInThePane_data();
+    void userStartedWindowsOpenInThePane();
+    void formToANewWindowKeepsItsPostBody();
+    void localPageReadsNoOtherFileAndSendsNothing();
     void authenticationAsksThePrompt_data();
     void authenticationAsksThePrompt();
     void certificateErrorAsksThePrompt_data();
@@ -199,10 +212,14 @@ private:
     QTemporaryDir filesDir;
     QWebEngineProfile* profile = nullptr;
     RecordingServer server;
+    // Another origin (another port): the pages of an embedded frame such as an ad.
+    RecordingServer frameServer;
     ScriptedPrompts prompts;
     QWidget* window = nullptr;
     WebEnginePane* pane = nullptr;
     EventLog* log = nullptr;
+    // The new-window requests the engine raised, as "<url> user|script", in order.
+    QStringList newWindowRequests;
 };
 
 void tst_WebEnginePane::initTestCase()
@@ -211,6 +228,35 @@ void tst_WebEnginePane::initTestCase()
     QVERIFY(filesDir.isValid());
     profile = createProfile(profileDir.path(), nullptr);
     QVERIFY(server.listen());
+    QVERIFY(frameServer.listen());
+    const QByteArray home = server.url(QString()).toString(QUrl::StripTrailingSlash).toUtf8();
+
+    // Windows a script opens on its own: at once, from a cross-origin frame, after a timer.
+    // A click in the frame opens one the user asked for.
+    server.setPage("/opener", "<html><body style=\"margin:0\"><script>window.open('/top-script');"
+                              "window.onmessage = function (e) { document.title = e.data; };"
+                              "</script><iframe src=\"" + frameServer.url("/ad").toEncoded()
+                                  + "\" style=\"display:block;border:0;width:100vw;"
+                                    "height:100vh\"></iframe></body></html>");
+    frameServer.setPage("/ad", "<html><body style=\"margin:0\" onclick=\"if (!window.opened) {"
+                                   " window.opened = true; window.open('" + home
+                                   + "/clicked'); }\"><div style=\"width:100vw;height:100vh\">ad"
+                                     "</div><script>window.open('" + home + "/frame-script');"
+                                     "requestAnimationFrame(function () { requestAnimationFrame("
+                                     "function () { parent.postMessage('frame shown', '*'); }); });"
+                                     "setTimeout(function () { window.open('" + home
+                                   + "/frame-timer'); }, 0);</script></body></html>");
+    server.setPage("/keylink", "<html><body><a id=\"link\" href=\"/by-key\" target=\"_blank\">"
+                               "go</a><script>document.getElementById('link').focus();</script>"
+                               "</body></html>");
+    server.setPage("/form",
+                   "<html><body style=\"margin:0\"><form id=\"auto\" method=\"post\" "
+                   "action=\"/posted-by-script\" target=\"_blank\"><input type=\"hidden\" "
+                   "name=\"field\" value=\"auto\"></form><form method=\"post\" action=\"/posted\" "
+                   "target=\"_blank\"><input type=\"hidden\" name=\"field\" value=\"a b&amp;c\">"
+                   "<input type=\"submit\" style=\"display:block;width:100vw;height:100vh\" "
+                   "value=\"send\"></form><script>document.getElementById('auto').submit();"
+                   "</script></body></html>");
 
     server.setPage("/page",
                    "<html><head><title>First</title></head><body>first page</body></html>");
@@ -237,12 +283,19 @@ void tst_WebEnginePane::init()
 {
     prompts = ScriptedPrompts();
     server.clearRequests();
+    frameServer.clearRequests();
     window = new QWidget;
     window->resize(800, 600);
     pane = new WebEnginePane(profile, &prompts, window);
     pane->widget()->setGeometry(0, 0, 800, 600);
     log = new EventLog;
     log->attach(pane);
+    newWindowRequests.clear();
+    connect(pane->page(), &QWebEnginePage::newWindowRequested, log,
+            [this](QWebEngineNewWindowRequest& request) {
+                newWindowRequests.append(request.requestedUrl().toString()
+                                         + (request.isUserInitiated() ? " user" : " script"));
+            });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
@@ -296,6 +349,12 @@ void tst_WebEnginePane::navigateIgnoresEmptyAndRefusesUnreadableText_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("unreadable") << QStringLiteral("foo bar") << true;
     QTest::newRow("only spaces") << QStringLiteral("   ") << true;
+    // Script from the address box would run in the page shown, the service's included.
+    QTest::newRow("javascript") << QStringLiteral("javascript:location.href='/second'") << true;
+    QTest::newRow("javascript, spaced and in capitals")
+        << QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'") << true;
+    QTest::newRow("javascript with a tab inside")
+        << QStringLiteral("java\tscript:location.href='/second'") << true;
 }
 
 void tst_WebEnginePane::navigateIgnoresEmptyAndRefusesUnreadableText()
@@ -312,6 +371,8 @@ void tst_WebEnginePane::navigateIgnoresEmptyAndRefusesUnreadableText()
     settle();
     QCOMPARE(log->events, QStringList());
     QCOMPARE(pane->LocationURL(), address("/page"));
+    QCOMPARE(pane->page()->title(), QStringLiteral("First"));
+    QCOMPARE(server.requestsFor("/second").size(), 0);
 }
 
 void tst_WebEnginePane::errorPageIsADocument()
@@ -494,6 +555,163 @@ void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
     QCOMPARE(server.requestsFor("/popup-target").size(), 1);
 }
 
+// Nothing a script opens by itself gets a window or a load: not from the page, not from
+// a cross-origin frame, not from a timer, not a form it submits.
+void tst_WebEnginePane::scriptWindowsWithoutTheUserAreDropped()
+{
+    loadPage("/opener");
+    QTRY_COMPARE(newWindowRequests.size(), 3);
+    loadPage("/form");
+    QTRY_COMPARE(newWindowRequests.size(), 4);
+    settle();
+    QCOMPARE(newWindowRequests,
+             QStringList({address("/top-script") + " script", address("/frame-script") + " script",
+                          address("/frame-timer") + " script",
+                          address("/posted-by-script") + " script"}));
+    for (const char* path : {"/top-script", "/frame-script", "/frame-timer", "/posted-by-script"})
+        QVERIFY2(server.requestsFor(path).isEmpty(), path);
+    QCOMPARE(pane->LocationURL(), address("/form"));
+    QCOMPARE(log->count("DocumentComplete"), 2);
+}
+
+void tst_WebEnginePane::userStartedWindowsOpenInThePane_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("referrerIsTheFrame");
+    QTest::newRow("click in a cross-origin frame") << "/opener" << false << "/clicked" << true;
+    QTest::newRow("Enter on a link") << "/keylink" << true << "/by-key" << false;
+}
+
+// The opened page arrives as a navigation the page started (its referrer is sent) and
+// raises the pane's events like any other page.
+void tst_WebEnginePane::userStartedWindowsOpenInThePane()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, byKey);
+    QFETCH(QString, opened);
+    QFETCH(bool, referrerIsTheFrame);
+    loadPage(page);
+    if (referrerIsTheFrame)
+        QTRY_COMPARE(frameServer.requestsFor("/ad").size(), 1);
+    settle();
+    log->events.clear();
+    const qsizetype scripted = newWindowRequests.size();
+    QSignalSpy gone(pane, &BrowserPane::RendererGone);
+
+    QWidget* content = view()->focusProxy();
+    QVERIFY(content);
+    view()->setFocus();
+    if (byKey) {
+        QTest::keyClick(content, Qt::Key_Return);
+    } else {
+        QTRY_COMPARE(pane->page()->title(), QStringLiteral("frame shown"));
+        // A frame shown for the first time may let the very first click pass; the frame
+        // opens one window at most, so clicking until it answers cannot open two.
+        for (int clicks = 0; newWindowRequests.size() == scripted && clicks < 20; ++clicks) {
+            QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::qWaitFor([&] { return newWindowRequests.size() > scripted; }, 500);
+        }
+    }
+    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QCOMPARE(newWindowRequests.mid(scripted), QStringList{address(opened) + " user"});
+    QCOMPARE(pane->LocationURL(), address(opened));
+    QCOMPARE(log->events.last(), "DocumentComplete " + address(opened));
+    QVERIFY(log->events.contains("NavigateComplete2 " + address(opened)));
+    QVERIFY(log->indexOf("DownloadBegin") >= 0);
+    QVERIFY(log->indexOf("DownloadBegin") < log->indexOf("DownloadComplete"));
+    QVERIFY(pane->hasDocument());
+    // The page the opened one replaced goes quietly: nothing says the page stopped.
+    settle();
+    QCOMPARE(gone.size(), 0);
+
+    const QList<RecordedRequest> requests = server.requestsFor(opened);
+    QCOMPARE(requests.size(), 1);
+    const QString referrer =
+        referrerIsTheFrame ? frameServer.url("/").toString() : address(page);
+    QCOMPARE(QString::fromUtf8(requests.first().header("Referer")), referrer);
+}
+
+void tst_WebEnginePane::formToANewWindowKeepsItsPostBody()
+{
+    loadPage("/form");
+    settle();
+    log->events.clear();
+    QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QCOMPARE(pane->LocationURL(), address("/posted"));
+
+    const QList<RecordedRequest> requests = server.requestsFor("/posted");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, QByteArray("POST"));
+    QCOMPARE(requests.first().body, QByteArray("field=a+b%26c"));
+    QCOMPARE(requests.first().header("Content-Type"),
+             QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(QString::fromUtf8(requests.first().header("Referer")), address("/form"));
+    QVERIFY(server.requestsFor("/posted-by-script").isEmpty());
+}
+
+// A saved page opened from the disk tries every way to read the file beside it and to
+// send something to a server; it gets neither.
+void tst_WebEnginePane::localPageReadsNoOtherFileAndSendsNothing()
+{
+    const QByteArray secret = "the neighbouring secret";
+    QFile neighbour(filesDir.filePath("secret.txt"));
+    QVERIFY(neighbour.open(QIODevice::WriteOnly));
+    neighbour.write(secret);
+    neighbour.close();
+    const QByteArray remote = server.url("/leak").toEncoded();
+    const QByteArray page =
+        "<html><head><title>saved</title></head><body><iframe id=\"frame\" src=\"secret.txt\">"
+        "</iframe><script>\n"
+        "var results = {};\n"
+        "fetch('secret.txt').then(function (r) { return r.text(); })"
+        "  .then(function (t) { results.fetch = t; }, function () { results.fetch = 'refused'; });\n"
+        "var xhr = new XMLHttpRequest();\n"
+        "xhr.onload = function () { results.xhr = xhr.responseText; };\n"
+        "xhr.onerror = function () { results.xhr = 'refused'; };\n"
+        "try { xhr.open('GET', 'secret.txt'); xhr.send(); } catch (e) { results.xhr = 'refused'; }\n"
+        "document.getElementById('frame').onload = function () {\n"
+        "  try { results.frame = this.contentDocument.body.innerText; }\n"
+        "  catch (e) { results.frame = 'refused'; } };\n"
+        "fetch('" + remote + "?fetch', {mode: 'no-cors'})"
+        "  .then(function () { results.send = 'sent'; }, function () { results.send = 'refused'; });\n"
+        "var image = new Image();\n"
+        "image.onload = image.onerror = function () { results.image = 'done'; };\n"
+        "image.src = '" + remote + "?image';\n"
+        "</script></body></html>";
+    const QString pagePath = filesDir.filePath("saved.html");
+    QFile pageFile(pagePath);
+    QVERIFY(pageFile.open(QIODevice::WriteOnly));
+    pageFile.write(page);
+    pageFile.close();
+
+    // Opened by its bare path, as typed: local pages still open.
+    QVERIFY(pane->Navigate(pagePath).ok());
+    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QCOMPARE(pane->LocationURL(), QUrl::fromLocalFile(pagePath).toString(QUrl::FullyEncoded));
+    QCOMPARE(pane->page()->title(), QStringLiteral("saved"));
+
+    const auto readResults = [this] {
+        auto answer = std::make_shared<std::optional<QJsonObject>>();
+        pane->page()->runJavaScript(QStringLiteral("JSON.stringify(results)"),
+                                    [answer](const QVariant& v) {
+                                        *answer = QJsonDocument::fromJson(v.toString().toUtf8())
+                                                      .object();
+                                    });
+        QTest::qWaitFor([answer] { return answer->has_value(); }, 5000);
+        return answer->value_or(QJsonObject());
+    };
+    QJsonObject results;
+    QTRY_VERIFY_WITH_TIMEOUT((results = readResults()).size() == 5, 20000);
+    for (const QString& way : {"fetch", "xhr", "frame"})
+        QVERIFY2(!results.value(way).toString().contains(QString::fromUtf8(secret)),
+                 qPrintable(way + ": " + results.value(way).toString()));
+    settle();
+    QCOMPARE(server.requestsFor("/leak").size(), 0);
+}
+
 void tst_WebEnginePane::authenticationAsksThePrompt_data()
 {
     QTest::addColumn<bool>("answers");
@@ -521,38 +739,37 @@ void tst_WebEnginePane::authenticationAsksThePrompt()
 
 void tst_WebEnginePane::certificateErrorAsksThePrompt_data()
 {
+    QTest::addColumn<QString>("serviceHost");
     QTest::addColumn<bool>("accepts");
-    QTest::newRow("user declines") << false;
-    QTest::newRow("user accepts") << true;
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("user declines") << QString() << false << true;
+    QTest::newRow("user accepts") << QString() << true << true;
+    QTest::newRow("another host is the service's, user accepts")
+        << QStringLiteral("corvalent.example") << true << true;
+    // The service's own host: no prompt, no exception, nothing sent, whatever the user says.
+    QTest::newRow("service host, user would accept")
+        << QStringLiteral("127.0.0.1") << true << false;
 }
 
 void tst_WebEnginePane::certificateErrorAsksThePrompt()
 {
+    QFETCH(QString, serviceHost);
     QFETCH(bool, accepts);
-    const QString openssl = QStandardPaths::findExecutable("openssl");
-    if (openssl.isEmpty())
-        QSKIP("openssl is not installed");
-    // A fresh self-signed certificate each time: the engine remembers a user's exception.
-    QTemporaryDir keys;
-    const QString certPath = keys.filePath("cert.pem");
-    const QString keyPath = keys.filePath("key.pem");
-    QCOMPARE(QProcess::execute(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-                                         "-subj", "/CN=127.0.0.1", "-keyout", keyPath, "-out",
-                                         certPath}),
-             0);
-    QFile certFile(certPath);
-    QFile keyFile(keyPath);
-    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QFETCH(bool, asked);
+    SelfSignedCertificate tls;
+    if (const QString missing = tls.make(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     RecordingServer tlsServer;
-    QVERIFY(tlsServer.listenTls(QSslCertificate(&certFile), QSslKey(&keyFile, QSsl::Ec)));
+    QVERIFY(tlsServer.listenTls(tls.certificate, tls.key));
     prompts.acceptsCertificate = accepts;
+    pane->setServiceHost(serviceHost);
 
     QVERIFY(pane->Navigate(tlsServer.url("/secure").toString()).ok());
     QTRY_COMPARE(log->count("DocumentComplete"), 1);
-    QCOMPARE(prompts.certificateUrls.size(), 1);
-    QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(tlsServer.requestsFor("/secure").size(), accepts ? 1 : 0);
+    QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
 }
 
 void tst_WebEnginePane::printWithoutDocumentAsksNothing()
@@ -630,9 +847,11 @@ void tst_WebEnginePane::killedRendererComesBackOnRefresh()
     const qint64 pid = pane->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QSignalSpy terminated(pane->page(), &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy gone(pane, &BrowserPane::RendererGone);
 
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
     QTRY_COMPARE(terminated.size(), 1);
+    QCOMPARE(gone.size(), 1);
     QVERIFY(!pane->hasDocument());
 
     pane->Refresh();

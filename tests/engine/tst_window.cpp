@@ -12,7 +12,9 @@
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 #include "support/enginewindow.h"
+#include "support/noprompts.h"
 #include "support/recordingserver.h"
+#include "support/selfsigned.h"
 #include "tools/sitequeries.h"
 
 #include <QFile>
@@ -22,9 +24,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWebEngineProfile>
 
 namespace {
+
+// Says yes to every certificate question, as a careless user would, and remembers them.
+class YesPrompts : public NoPrompts {
+public:
+    QList<QUrl> certificateUrls;
+    bool askCertificateException(QWidget*, const QUrl& url, const QString&) override
+    {
+        certificateUrls.append(url);
+        return true;
+    }
+};
 
 QByteArray scrambledCredentials(const QString& user, const QString& password)
 {
@@ -146,7 +160,13 @@ private slots:
 
         QVERIFY(w.Web->Navigate(server_.url("/links").toString()).ok());
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 3, 20000);
-        pane->page()->runJavaScript("document.getElementById('away').click()");
+        // A new window opens only for the user: Enter on the focused link.
+        bool focused = false;
+        pane->page()->runJavaScript("document.getElementById('away').focus()",
+                                    [&focused](const QVariant&) { focused = true; });
+        QTRY_VERIFY(focused);
+        pane->view()->setFocus();
+        QTest::keyClick(pane->view()->focusProxy(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->text(), server_.url("/frames").toString(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 4, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/home").size(), 1, 20000);
@@ -154,6 +174,62 @@ private slots:
         QCOMPARE(w.Urlbox->count(), 4);
         QCOMPARE(w.Urlbox->itemText(3), server_.url("/frames").toString());
         QCOMPARE(w.windowTitle(), QStringLiteral("Dure Rudaruza RAZ udi Zuv IRA Radu"));
+    }
+
+    // A javascript: address in either file never runs: the panes refuse it as an address
+    // that cannot be opened, and start-up goes on.
+    void javaScriptAddressesInTheFilesNeverRun()
+    {
+        const QByteArray beacon = server_.url("/ran").toEncoded();
+        writeFile("setInit.txt", "JavaScript:void(new Image().src='" + beacon + "?init')");
+        writeFile("setHomepage.txt", " javascript:void(new Image().src='" + beacon + "?home')");
+        frmWeb& w = start();
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
+        // Both panes still work; whatever ran at start would have reached the server first.
+        w.TabStrip1->selectTab(2);
+        QVERIFY(w.Web->Navigate(server_.url("/typed").toString()).ok());
+        QVERIFY(w.Web2->Navigate(server_.url("/home").toString()).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/typed").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/home").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 1, 20000);
+        QCOMPARE(server_.requestsFor("/ran").size(), 0);
+        QCOMPARE(w.Urlbox->itemText(0), server_.url("/typed").toString());
+    }
+
+    // The service host's certificate is never overridden: with stored credentials and a
+    // user who would say yes, the stand-in gets no request at all, neither the login post
+    // nor a site query. Another host's certificate error still asks.
+    void serviceCertificateErrorIsNeverOverridden()
+    {
+        SelfSignedCertificate tls;
+        if (const QString missing = tls.make(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        RecordingServer service;
+        QVERIFY(service.listenTls(tls.certificate, tls.key));
+        YesPrompts prompts;
+        app_->promptsInUse = &prompts;
+        writeFile("pd1.txt", scrambledCredentials("demo user", "secret"));
+        frmWeb& w = app_->start(service.url(QString()).toString(QUrl::StripTrailingSlash));
+        QSignalSpy serviceDone(w.Web2, &BrowserPane::DocumentComplete);
+        QTRY_COMPARE_WITH_TIMEOUT(serviceDone.size(), 1, 20000);
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+
+        w.Urlbox->setText("http://a.example/");
+        QVERIFY(w.siteQueries()->mnuSnipe_Click().ok());
+        QTRY_COMPARE_WITH_TIMEOUT(serviceDone.size(), 2, 20000);
+        QVERIFY(w.Web2->Navigate(service.url("/faq.cfm").toString()).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(serviceDone.size(), 3, 20000);
+        QCOMPARE(prompts.certificateUrls, QList<QUrl>());
+        QCOMPARE(service.requests().size(), 0);
+
+        // The same stand-in by another name is another host: the user is asked, says yes.
+        QUrl other = service.url("/other");
+        other.setHost("localhost");
+        QVERIFY(w.Web->Navigate(other.toString()).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestsFor("/other").size(), 1, 20000);
+        QCOMPARE(prompts.certificateUrls.size(), 1);
+        QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("localhost"));
+        QCOMPARE(service.requests().size(), 1);
     }
 
     void aSiteQueryPostsTheAddressBoxText()

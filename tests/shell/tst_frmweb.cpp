@@ -267,6 +267,57 @@ private slots:
         QTest::keyClick(w.Urlbox, Qt::Key_Insert);
         QVERIFY(!w.StatusBar1->panel(5)->isEnabled());
     }
+
+    // Panel 1 shows page-supplied text as it is: markup is not drawn.
+    void pageTextInTheStatusBarIsPlain_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold") << QStringLiteral("<b>http://example.com/</b>");
+        QTest::newRow("line breaks and a picture")
+            << QStringLiteral("<img src=\"x\"><br><br><br>http://example.com/a?b=<i>c</i>");
+        QTest::newRow("link") << QStringLiteral("<a href=\"http://evil.test/\">Corvalent</a>");
+    }
+    void pageTextInTheStatusBarIsPlain()
+    {
+        QFETCH(QString, text);
+        frmWeb& w = f_->start();
+        w.show();
+        f_->web->fireStatusTextChange(text);
+        QLabel* panel = w.StatusBar1->panel(1);
+        QCOMPARE(panel->text(), text);
+        QCOMPARE(panel->textFormat(), Qt::PlainText);
+        // Drawn as markup the text would be narrower than its own characters, or taller.
+        QVERIFY(panel->sizeHint().width() >= panel->fontMetrics().horizontalAdvance(text));
+        QVERIFY(panel->sizeHint().height() <= panel->fontMetrics().height() * 3 / 2);
+        for (int i = 2; i <= 5; ++i)
+            QCOMPARE(w.StatusBar1->panel(i)->textFormat(), Qt::PlainText);
+    }
+
+    void aGoneRendererIsShownInTheStatusBar_data()
+    {
+        QTest::addColumn<bool>("servicePane");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("site browser")
+            << false
+            << QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again.");
+        QTest::newRow("service") << true
+                                 << QStringLiteral(
+                                        "The Corvalent page stopped working. Press Refresh to "
+                                        "load it again.");
+    }
+    void aGoneRendererIsShownInTheStatusBar()
+    {
+        QFETCH(bool, servicePane);
+        QFETCH(QString, message);
+        frmWeb& w = f_->start();
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
+        (servicePane ? f_->web2 : f_->web)->fireRendererGone();
+        QCOMPARE(w.StatusBar1->panelText(1), message);
+        QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+        // The next page event writes its own text as before.
+        f_->web->fireDownloadBegin();
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Opening Page....."));
+    }
 };
 
 QTEST_MAIN(tst_FrmWeb)

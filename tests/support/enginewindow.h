@@ -1,6 +1,6 @@
 #pragma once
 // The real main window on real Qt WebEngine panes, in a temporary application folder,
-// with prompts that answer no to everything.
+// with prompts that answer no to everything unless a test brings its own.
 #include "engine/webenginepane.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -14,6 +14,8 @@
 struct EngineWindow {
     QWebEngineProfile* profile = nullptr;
     NoPrompts prompts;
+    // What the panes ask; a test may put its own stand-in here before start().
+    EnginePrompts* promptsInUse = &prompts;
     FakeShell shell;
     std::unique_ptr<QTemporaryDir> appDir = std::make_unique<QTemporaryDir>();
     std::unique_ptr<DialogWindows> dialogs;
@@ -37,8 +39,10 @@ struct EngineWindow {
         dialogs = std::make_unique<DialogWindows>(appDir->path(), QIcon());
         window = std::make_unique<frmWeb>(
             appDir->path(), serviceHome,
-            [this](QWidget* parent) -> BrowserPane* {
-                return new WebEnginePane(profile, &prompts, parent);
+            [this, serviceHome](QWidget* parent) -> BrowserPane* {
+                auto* pane = new WebEnginePane(profile, promptsInUse, parent);
+                pane->setServiceHost(QUrl(serviceHome).host());
+                return pane;
             },
             shell, *dialogs);
         window->Form_Load();

@@ -122,6 +122,12 @@ void FakePane::fireDocumentComplete(const QString& url, bool topLevel)
     emit DocumentComplete(url);
 }
 
+void FakePane::fireRendererGone()
+{
+    hasDocument_ = false;
+    emit RendererGone();
+}
+
 void FakePane::fireLoad(const QString& url)
 {
     fireDownloadBegin();

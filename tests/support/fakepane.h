@@ -78,6 +78,7 @@ public:
     void fireLoad(const QString& url);
     void fireFindTextFinished(int activeMatch, int numberOfMatches);
     void fireDownloadAccepted(DownloadItem* item);
+    void fireRendererGone();
 
 private:
     QPointer<QWidget> widget_;

@@ -8,7 +8,8 @@ class NoPrompts : public EnginePrompts {
 public:
     std::unique_ptr<QPrinter> askPrinter(QWidget*) override { return nullptr; }
     QString askSavePath(QWidget*, const QString&) override { return {}; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
+    bool askCredentials(QWidget*, const QUrl&, const QString&, const QString&, QString*,
+                        QString*) override
     {
         return false;
     }

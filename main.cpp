@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <QWebEngineProfile>
 
+#include <memory>
 #include <unistd.h>
 
 #ifndef CORVALENT_SERVICE_HOME
@@ -30,15 +31,16 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(pictures::appIcon());
 
     const QString appFolder = QCoreApplication::applicationDirPath();
-    QWebEngineProfile* profile = createProfile(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &app);
+    // Destroyed in reverse order: the window with its pages, then the profile (which
+    // writes the cookies out), then the application, as a disk profile needs.
+    const std::unique_ptr<QWebEngineProfile> profile(createProfile(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), nullptr));
     DialogPrompts prompts;
     DesktopShellOpen shell;
     DialogWindows dialogs(appFolder, pictures::form1Icon());
-    // The window's pages go before the profile, which the application owns.
     frmWeb window(
         appFolder, QStringLiteral(CORVALENT_SERVICE_HOME),
-        [profile, &prompts](QWidget* parent) -> BrowserPane* {
+        [profile = profile.get(), &prompts](QWidget* parent) -> BrowserPane* {
             return new WebEnginePane(profile, &prompts, parent);
         },
         shell, dialogs);

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWebEngineProfile>
 
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -27,17 +28,18 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(pictures::appIcon());
 
     const QString appFolder = QCoreApplication::applicationDirPath();
-    QWebEngineProfile* profile = createProfile(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &app);
+    // Destroyed in reverse order: the window with its pages, then the profile (which
+    // writes the cookies out), then the application, as a disk profile needs.
+    const std::unique_ptr<QWebEngineProfile> profile(createProfile(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), nullptr));
     DialogPrompts prompts;
     DesktopShellOpen shell;
     DialogWindows dialogs(appFolder, pictures::form1Icon());
-    // The window's pages go before the profile, which the application owns.
     const QString serviceHome = QStringLiteral(CORVALENT_SERVICE_HOME);
     const QString serviceHost = QUrl(serviceHome).host();
     frmWeb window(
         appFolder, serviceHome,
-        [profile, &prompts, &serviceHost](QWidget* parent) -> BrowserPane* {
+        [profile = profile.get(), &prompts, &serviceHost](QWidget* parent) -> BrowserPane* {
             auto* pane = new WebEnginePane(profile, &prompts, parent);
             pane->setServiceHost(serviceHost);
             return pane;

@@ -4,9 +4,10 @@
 It answers the service home page "/", "/faq.cfm", the login post
 "/ca/features/logincheck.cfm" and the site queries "/ca/features/findAddNewLinks.cfm"
 with simple pages that show what arrived, plus a few pages of a demo web site under
-"/site/" for the site-browser pane. Every request is appended to the record file as one
-JSON object per line: method, path, headers (a list of [name, value] pairs in the order
-received) and the body bytes in base64.
+"/site/" for the site-browser pane. The login post gets a persistent session cookie, a
+new one at every login. Every request is appended to the record file as one JSON object
+per line: method, path, headers (a list of [name, value] pairs in the order received),
+the body bytes in base64 and, for a login, the cookie set in the answer ("set_cookie").
 
     python3 service.py --port 0 --record requests.jsonl
 
@@ -17,6 +18,7 @@ import argparse
 import base64
 import html
 import json
+import secrets
 import signal
 import sys
 import threading
@@ -124,13 +126,18 @@ class Handler(BaseHTTPRequestHandler):
             self.send_error(400, "Bad request body")
             return
         path = urllib.parse.urlsplit(self.path).path
-        self.recorder.record({
+        entry = {
             "time": time.time(),
             "method": self.command,
             "path": self.path,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": base64.b64encode(body).decode("ascii"),
-        })
+        }
+        cookie = None
+        if path == LOGIN_PATH and self.command == "POST":
+            cookie = "corvalent_session=%s" % secrets.token_hex(8)
+            entry["set_cookie"] = cookie
+        self.recorder.record(entry)
         delay = self.delays.get(path) or self.delays.get(self.path)
         if delay:
             time.sleep(delay)
@@ -151,11 +158,14 @@ class Handler(BaseHTTPRequestHandler):
             status = 200
             title, intro = page(self)
         self._send(status, render(self, title, intro, body).encode("utf-8"),
-                   "text/html; charset=utf-8")
+                   "text/html; charset=utf-8", cookie)
 
-    def _send(self, status, payload, content_type):
+    def _send(self, status, payload, content_type, cookie=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if cookie:
+            # Kept for a day: the browser must still send it after a restart.
+            self.send_header("Set-Cookie", cookie + "; Max-Age=86400; Path=/; HttpOnly")
         self.send_header("Content-Length", str(len(payload)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()

@@ -1,5 +1,8 @@
 #include "engine/enginesetup.h"
 
+#include "core/privatefolder.h"
+#include "core/programenvironment.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QTextStream>
@@ -20,7 +23,8 @@ void prepareEngineEnvironment(uid_t uid, QTextStream* err)
     const QByteArray flags = qgetenv(kChromiumFlags);
     if (flags.simplified().split(' ').contains(kNoSandbox))
         return;
-    qputenv(kChromiumFlags, flags.isEmpty() ? QByteArray(kNoSandbox) : flags + ' ' + kNoSandbox);
+    programenv::set(kChromiumFlags,
+                    flags.isEmpty() ? QByteArray(kNoSandbox) : flags + ' ' + kNoSandbox);
     if (err)
         *err << "Running as root: starting the web engine with " << kNoSandbox << Qt::endl;
 }
@@ -32,16 +36,20 @@ void chooseSceneGraph(const QString& driDirectory)
     const QStringList renderNodes = QDir(driDirectory).entryList(
         {QStringLiteral("renderD*")}, QDir::Files | QDir::System);
     if (renderNodes.isEmpty()) {
-        qputenv("QT_QUICK_BACKEND", "software");
+        programenv::set("QT_QUICK_BACKEND", "software");
         // Nothing draws with OpenGL then, yet Qt would still open a context through
         // Mesa's software rasteriser at start: a sixth of the start-up memory.
         if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            programenv::set("QT_XCB_GL_INTEGRATION", "none");
     }
 }
 
 QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
 {
+    // The profile holds the service's login cookie: private to the user before the engine
+    // opens it, whatever modes the engine would give its own folders.
+    if (const Status made = makePrivateFolder(storagePath); !made)
+        qWarning("%s", qPrintable(made.failure().message));
     auto* profile = new QWebEngineProfile(QStringLiteral("corvalent"), parent);
     const QDir root(storagePath);
     profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));

@@ -10,6 +10,8 @@ class QWebEngineProfile;
 
 // As root the engine refuses to start inside its sandbox: add --no-sandbox to the
 // engine's flags (keeping any already set) and say so on err. Other users: nothing.
+// This function and chooseSceneGraph record what they change (core/programenvironment.h),
+// so the programs the browser starts get the user's environment.
 void prepareEngineEnvironment(uid_t uid, QTextStream* err);
 
 // Without a render node the scene graph falls back to software rendering, unless the
@@ -18,5 +20,6 @@ void prepareEngineEnvironment(uid_t uid, QTextStream* err);
 void chooseSceneGraph(const QString& driDirectory = QStringLiteral("/dev/dri"));
 
 // The persistent, named profile both panes share; cookies, storage and cache live under
-// storagePath. Every page on it must be deleted before it.
+// storagePath, which is made private to the user (0700) first. Every page on it must be
+// deleted before it, and it before the application object.
 QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent);

@@ -11,10 +11,15 @@
 
 #include <bitset>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace files {
 namespace {
 
 std::bitset<256> g_taken;  // index 0 unused
+testing::WriteStep g_writeStep = nullptr;
 
 // Holds a number from the pool for the length of one routine call.
 class NumberLease {
@@ -61,6 +66,32 @@ QRegularExpression wildcardPattern(const QString& name)
     return QRegularExpression(QRegularExpression::anchoredPattern(rx));
 }
 
+Failure accessError(const QString& reason)
+{
+    return {errors::PathFileAccess, QStringLiteral("Path/File access error (%1)").arg(reason)};
+}
+
+// What stands in the way of reading a file of this type and size, or the empty text.
+QString unreadableReason(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("is a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    if (st.st_size > maxReadBytes)
+        return QStringLiteral("larger than %1 bytes").arg(maxReadBytes);
+    return {};
+}
+
+// Something other than a regular file or a folder (a FIFO, a device, a socket) that the
+// name leads to after links: a write would go into it, or replace it, so none is made.
+bool isSpecialFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
+           && !S_ISDIR(st.st_mode);
+}
+
 bool hasWildcard(const QString& name)
 {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
@@ -99,15 +130,33 @@ Result<QString> readText(const QString& file)
     NumberLease lease;
     if (!lease.ok())
         return tooManyFiles();
-    QFile f(file);
-    if (QFileInfo(file).isDir())
-        return Failure{errors::PathFileAccess, QStringLiteral("Path/File access error (is a folder)")};
-    if (!f.open(QIODevice::ReadOnly))
-        return openFailure(file, f.errorString());
-    const QByteArray bytes = f.readAll();
+    // The type is checked before opening (opening a device can have effects of its own)
+    // and again on what was opened, in case the name changed in between. O_NONBLOCK:
+    // a FIFO put there in that moment still does not wait for a writer.
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return openFailure(file, qt_error_string(errno));
+    if (const QString reason = unreadableReason(st); !reason.isEmpty())
+        return accessError(reason);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return openFailure(file, qt_error_string(errno));
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return accessError(f.errorString());
+    }
+    if (::fstat(fd, &st) != 0)
+        return accessError(qt_error_string(errno));
+    if (const QString reason = unreadableReason(st); !reason.isEmpty())
+        return accessError(reason);
+    // One byte past the cap tells a file that grew since from one that did not.
+    const QByteArray bytes = f.read(maxReadBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        return Failure{errors::PathFileAccess,
-                       QStringLiteral("Path/File access error (%1)").arg(f.errorString())};
+        return accessError(f.errorString());
+    if (bytes.size() > maxReadBytes)
+        return accessError(QStringLiteral("larger than %1 bytes").arg(maxReadBytes));
     return codepage::decode(bytes);
 }
 
@@ -133,20 +182,26 @@ Status writeText(const QString& text, const QString& filename, bool appendMode)
     if (QFileInfo(filename).isDir())
         return Status::fail(errors::PathFileAccess,
                             QStringLiteral("Path/File access error (is a folder)"));
+    if (isSpecialFile(filename))
+        return accessError(QStringLiteral("not a regular file"));
+    const auto writeAll = [&bytes](QIODevice& f) {
+        return (g_writeStep ? g_writeStep(f, *bytes) : f.write(*bytes)) == bytes->size();
+    };
     if (appendMode) {
         QFile f(filename);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return openFailure(filename, f.errorString());
-        if (f.write(*bytes) != bytes->size() || !f.flush())
+        if (!writeAll(f) || !f.flush())
             return Status::fail(errors::PathFileAccess,
                                 QStringLiteral("Path/File access error (%1)").arg(f.errorString()));
         return {};
     }
+    // No direct-write fallback: where no temporary file can be made next to the file,
+    // the write fails and the old content stays whole.
     QSaveFile f(filename);
-    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         return openFailure(filename, f.errorString());
-    if (f.write(*bytes) != bytes->size()) {
+    if (!writeAll(f)) {
         const QString reason = f.errorString();
         f.cancelWriting();
         return Status::fail(errors::PathFileAccess,
@@ -157,6 +212,8 @@ Status writeText(const QString& text, const QString& filename, bool appendMode)
                             QStringLiteral("Path/File access error (%1)").arg(f.errorString()));
     return {};
 }
+
+void testing::setWriteStep(WriteStep step) { g_writeStep = step; }
 
 bool fileExists(const QString& pathName, bool directory)
 {

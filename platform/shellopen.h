@@ -9,7 +9,16 @@ public:
     virtual bool open(const QString& path) = 0;
 };
 
+// Starts the desktop's opener (xdg-open, as Qt's desktop services would) with the user's
+// environment: without what the program changed for itself (the engine's flags, the
+// scene graph), which is no business of the programs the desktop then starts. Without
+// that opener on the PATH, or with an empty opener (tests that set a URL handler),
+// Qt's desktop services open the file.
 class DesktopShellOpen : public ShellOpen {
 public:
+    explicit DesktopShellOpen(QString opener = QStringLiteral("xdg-open"));
     bool open(const QString& path) override;
+
+private:
+    QString opener_;
 };

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class TypedAddressTest : public QObject {
+class tst_TypedAddress : public QObject {
     Q_OBJECT
 private slots:
     // A javascript: address takes the path of an address that cannot be opened, however
@@ -63,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TypedAddressTest)
+QTEST_GUILESS_MAIN(tst_TypedAddress)
 #include "tst_typedaddress.moc"

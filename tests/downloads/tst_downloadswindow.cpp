@@ -61,7 +61,7 @@ QStringList shownButtons(const DownloadRow* row)
 
 Q_DECLARE_METATYPE(DownloadItem::State)
 
-class DownloadsWindowTest : public QObject {
+class tst_DownloadsWindow : public QObject {
     Q_OBJECT
     FakeShell shell_;
     qint64 now_ = 0;
@@ -237,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DownloadsWindowTest)
+QTEST_MAIN(tst_DownloadsWindow)
 #include "tst_downloadswindow.moc"

@@ -6,7 +6,8 @@ copied into a fresh application folder, under an X server of its own, against th
 local stand-in service (demo/service.py) bound to that port. Everything is done through
 the keyboard and the mouse with xdotool; what the program did is read back from the
 service's record of requests, from the files in the application folder and from a
-stand-in "xdg-open" that records what it was asked to open.
+stand-in "xdg-open" that records what it was asked to open, and with which of the
+variables the program sets for itself.
 
 Exit status: 0 passed, 1 failed, 77 skipped (xdotool or Xvfb missing).
 """
@@ -35,6 +36,8 @@ FORM_TYPE = "application/x-www-form-urlencoded"
 LOGIN_PATH = "/ca/features/logincheck.cfm"
 QUERY_PATH = "/ca/features/findAddNewLinks.cfm"
 LOADED_PATH = "/_loaded"
+# What the program sets for itself; the programs it starts must get the user's values.
+PROGRAM_VARIABLES = ("QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION")
 USER = "demo user"
 PASSWORD = "p&ss+word%"
 
@@ -196,6 +199,7 @@ class Request:
         self.path = entry["path"]
         self.headers = entry["headers"]
         self.body = base64.b64decode(entry["body"])
+        self.set_cookie = entry.get("set_cookie")
 
     def header(self, name):
         values = [v for k, v in self.headers if k.lower() == name.lower()]
@@ -350,6 +354,7 @@ class Run:
         shutil.copy2(args.program, os.path.join(self.app, "corvalent"))
         shutil.copy2(args.help_file, os.path.join(self.app, "help.html"))
         self.opened = os.path.join(self.tmp, "opened.txt")
+        self.opener_env = os.path.join(self.tmp, "opener-env.txt")
         self.env = self.program_environment()
         self.xvfb_log = open(self.artifact("e2e-xvfb.log"), "wb")
         self.service_log = open(self.artifact("e2e-service.log"), "wb")
@@ -371,8 +376,12 @@ class Run:
         os.makedirs(bin_dir)
         opener = os.path.join(bin_dir, "xdg-open")
         with open(opener, "w") as f:
-            f.write("#!/bin/sh\n# Stand-in for the desktop's opener: records its arguments.\n"
+            f.write("#!/bin/sh\n# Stand-in for the desktop's opener: records its arguments and\n"
+                    "# the variables the program sets for itself.\n"
                     "printf '%%s\\n' \"$*\" >> %s\n" % shlex.quote(self.opened))
+            for name in PROGRAM_VARIABLES:
+                f.write("printf '%%s=%%s\\n' %s \"${%s-<unset>}\" >> %s\n"
+                        % (name, name, shlex.quote(self.opener_env)))
         os.chmod(opener, 0o755)
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
@@ -381,7 +390,7 @@ class Run:
         env = dict(os.environ)
         for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DESKTOP_SESSION",
                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER",
-                     "DEFAULT_BROWSER", "SESSION_MANAGER"):
+                     "DEFAULT_BROWSER", "SESSION_MANAGER") + PROGRAM_VARIABLES:
             env.pop(name, None)
         env.update({
             "PATH": bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
@@ -578,6 +587,11 @@ class Run:
         expected = os.path.join(self.app, "help.html")
         if path != expected:
             raise Failure("xdg-open got %r, expected %r" % (arg, expected))
+        # The user set none of them; the program sets at least the engine's flags as root.
+        data = read_bytes(self.opener_env) or b""
+        seen = data.decode("utf-8", "replace").splitlines()[-len(PROGRAM_VARIABLES):]
+        if seen != ["%s=<unset>" % name for name in PROGRAM_VARIABLES]:
+            raise Failure("xdg-open did not get the user's environment: %r" % seen)
 
     def help_shortcut(self):
         self.program.focus()
@@ -606,6 +620,29 @@ class Run:
                 raise Failure("%s holds %r after the run, expected %r"
                               % (name, read_bytes(self.file(name)), content))
 
+    def login_then_exit(self):
+        """The service sets a new login cookie; File > Exit follows at once."""
+        mark = self.service.mark()
+        self.start()
+        login = self.service.wait("the login post", lambda r: r.path == LOGIN_PATH, mark)
+        if not login.set_cookie:
+            raise Failure("the service set no cookie on the login post")
+        self.session = login.set_cookie
+        self.service.wait("the login answer to finish loading",
+                          lambda r: r.path == LOADED_PATH + "?%2Fca%2Ffeatures%2Flogincheck.cfm",
+                          mark)
+        self.exit_through_menu()
+
+    def cookie_after_exit(self):
+        mark = self.service.mark()
+        self.start()
+        got = self.service.wait("the login post", lambda r: r.path == LOGIN_PATH, mark)
+        cookies = [c.strip() for c in (got.header("Cookie") or "").split(";")]
+        if self.session not in cookies:
+            raise Failure("the login post came with the cookie %r, expected %r (set just "
+                          "before the last File > Exit)" % (got.header("Cookie"), self.session))
+        self.exit_through_menu()
+
     def run(self):
         if not self.step("first start, no files", self.first_start):
             self.end_program()
@@ -628,6 +665,9 @@ class Run:
         self.step("Help > Contents", self.help_menu)
         self.step("Help > Corvalent FAQ", self.faq_menu)
         self.step("File > Exit", self.exit_last)
+        self.end_program()
+        if self.step("login, then File > Exit at once", self.login_then_exit):
+            self.step("the login cookie is sent at the next start", self.cookie_after_exit)
         self.end_program()
 
     def close(self, keep):

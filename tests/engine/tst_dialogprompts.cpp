@@ -56,7 +56,7 @@ void queue(QObject* target, const char* method)
 
 }
 
-class DialogPromptsTest : public QObject {
+class tst_DialogPrompts : public QObject {
     Q_OBJECT
     DialogPrompts prompts_;
 
@@ -179,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DialogPromptsTest)
+QTEST_MAIN(tst_DialogPrompts)
 #include "tst_dialogprompts.moc"

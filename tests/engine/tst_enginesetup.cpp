@@ -1,16 +1,20 @@
 // The engine's environment decisions, taken from injected inputs, and the persistent profile.
 #include "engine/enginesetup.h"
 #include "platform/prompts.h"
+#include "platform/shellopen.h"
 #include "engine/webenginepane.h"
 #include "support/noprompts.h"
 #include "support/recordingserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QWebEngineProfile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +60,10 @@ private slots:
     void softwareSceneGraphWithoutRenderNode_data();
     void softwareSceneGraphWithoutRenderNode();
     void profileKeepsCookiesBetweenRuns();
+    void profileFolderIsPrivate_data();
+    void profileFolderIsPrivate();
+    void openerGetsTheUsersEnvironment_data();
+    void openerGetsTheUsersEnvironment();
 };
 
 void tst_EngineSetup::rootGetsNoSandboxOnce_data()
@@ -158,6 +166,92 @@ void tst_EngineSetup::profileKeepsCookiesBetweenRuns()
     }
     QCOMPARE(server.requestsFor("/again").size(), 1);
     QCOMPARE(server.requestsFor("/again").first().header("Cookie"), QByteArray("session=abc123"));
+}
+
+void tst_EngineSetup::profileFolderIsPrivate_data()
+{
+    QTest::addColumn<int>("existingMode");  // -1: not there yet
+    QTest::newRow("made by the program") << -1;
+    QTest::newRow("left readable by an older run") << 0755;
+}
+
+void tst_EngineSetup::profileFolderIsPrivate()
+{
+    QFETCH(int, existingMode);
+    const mode_t oldMask = ::umask(022);
+    QTemporaryDir dir;
+    const QString storage = dir.filePath("share/corvalent");
+    if (existingMode >= 0) {
+        QVERIFY(QDir().mkpath(storage));
+        QVERIFY(::chmod(QFile::encodeName(storage).constData(), mode_t(existingMode)) == 0);
+    }
+    std::unique_ptr<QWebEngineProfile> profile(createProfile(storage, nullptr));
+    ::umask(oldMask);
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(storage).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+}
+
+void tst_EngineSetup::openerGetsTheUsersEnvironment_data()
+{
+    QTest::addColumn<uint>("uid");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("backend");
+    QTest::addColumn<QByteArray>("glIntegration");
+    QTest::newRow("root, nothing set by the user") << 0u << QByteArray() << QByteArray()
+                                                   << QByteArray();
+    QTest::newRow("root, the user's flags and GL integration")
+        << 0u << QByteArray("--user-flag") << QByteArray() << QByteArray("glx");
+    QTest::newRow("user, the user's scene graph") << 1000u << QByteArray() << QByteArray("opengl")
+                                                  << QByteArray();
+}
+
+// The opener is a script that writes its argument and its environment to a file.
+void tst_EngineSetup::openerGetsTheUsersEnvironment()
+{
+    QFETCH(uint, uid);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, backend);
+    QFETCH(QByteArray, glIntegration);
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("opened.txt");
+    const QString script = dir.filePath("opener");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ printf '%s\n' \"$1\"; env; } > '" + QFile::encodeName(dump)
+                + ".part' && mv '" + QFile::encodeName(dump) + ".part' '"
+                + QFile::encodeName(dump) + "'\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    ScopedEnv env("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    ScopedEnv scene("QT_QUICK_BACKEND", backend);
+    ScopedEnv gl("QT_XCB_GL_INTEGRATION", glIntegration);
+    ScopedEnv marker("CORVALENT_TEST_MARKER", "kept");
+    QTemporaryDir noRenderNode;
+
+    prepareEngineEnvironment(uid_t(uid), nullptr);
+    chooseSceneGraph(noRenderNode.path());
+    // What the program itself now runs with.
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"), uid == 0);
+    QCOMPARE(qgetenv("QT_QUICK_BACKEND"), backend.isNull() ? QByteArray("software") : backend);
+
+    DesktopShellOpen shell(script);
+    QVERIFY(shell.open(dir.filePath("help.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump), 20000);
+    const QList<QByteArray> lines = readFile(dump).split('\n');
+    QCOMPARE(lines.value(0), QUrl::fromLocalFile(dir.filePath("help.html")).toString().toUtf8());
+    const auto childValue = [&lines](const QByteArray& name) -> QByteArray {
+        for (const QByteArray& line : lines)
+            if (line.startsWith(name + '='))
+                return line.mid(name.size() + 1);
+        return {};
+    };
+    QCOMPARE(childValue("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+    QCOMPARE(childValue("QT_QUICK_BACKEND"), backend);
+    QCOMPARE(childValue("QT_XCB_GL_INTEGRATION"), glIntegration);
+    QCOMPARE(childValue("CORVALENT_TEST_MARKER"), QByteArray("kept"));
 }
 
 QTEST_MAIN(tst_EngineSetup)

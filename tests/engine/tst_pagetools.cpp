@@ -48,7 +48,7 @@ public:
         return printer;
     }
     QString askSavePath(QWidget*, const QString&) override { return savePath; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, QString*, QString*) override
+    bool askCredentials(QWidget*, const QUrl&, const QString&, const QString&, QString*, QString*) override
     {
         return false;
     }
@@ -146,7 +146,7 @@ QByteArray longPage()
 
 }
 
-class PageToolsTest : public QObject {
+class tst_PageTools : public QObject {
     Q_OBJECT
     QTemporaryDir profileDir_;
     QTemporaryDir filesDir_;
@@ -408,5 +408,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageToolsTest)
+QTEST_MAIN(tst_PageTools)
 #include "tst_pagetools.moc"

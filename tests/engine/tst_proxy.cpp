@@ -34,7 +34,7 @@ const QString kProxiedPage = QStringLiteral("http://proxied.example/page");
 
 }
 
-class ProxyTest : public QObject {
+class tst_Proxy : public QObject {
     Q_OBJECT
     RecordingServer proxy_;
     QTemporaryDir profileDir_;
@@ -89,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProxyTest)
+QTEST_MAIN(tst_Proxy)
 #include "tst_proxy.moc"

@@ -1,12 +1,47 @@
 #include "files/textfiles.h"
 #include "core/codepage.h"
+#include "support/fifowatchdog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// Writes half of the bytes, then fails as a full disk would.
+qint64 failHalfWay(QIODevice& file, const QByteArray& bytes)
+{
+    file.write(bytes.left(bytes.size() / 2));
+    return -1;
+}
+
+// Runs the write as a user whom permission bits stop: as root, in a child process that
+// gives up its privileges first. The child's answer is the failure code, 0 for success.
+int writeAsUnprivilegedUser(const QString& text, const QString& file, uid_t user)
+{
+    if (::geteuid() != 0) {
+        const Status s = files::writeText(text, file);
+        return s.ok() ? 0 : s.failure().code;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(255);
+        const Status s = files::writeText(text, file);
+        ::_exit(s.ok() ? 0 : s.failure().code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+}
 
 class tst_TextFiles : public QObject {
     Q_OBJECT
@@ -114,16 +149,137 @@ private slots:
         QCOMPARE(readRaw("old.txt"), QByteArray("old content"));
     }
 
-    void writableFileInAReadOnlyFolderIsStillSaved()
+    // QSaveFile's direct-write fallback would rewrite the file in place here.
+    void writableFileInAReadOnlyFolderIsNotRewrittenInPlace()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into read-only folders anyway");
-        writeRaw("setHomepage.txt", "old");
-        QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner);
-        const Status s = files::writeText("new", path("setHomepage.txt"));
-        QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(s.ok());
-        QCOMPARE(readRaw("setHomepage.txt"), QByteArray("new"));
+        const uid_t nobody = 65534;
+        const bool root = ::geteuid() == 0;
+        QVERIFY(QDir(dir_->path()).mkdir("app"));
+        const QString app = path("app");
+        const QString file = app + "/setHomepage.txt";
+        writeRaw("app/setHomepage.txt", "old");
+        if (root) {
+            // The unprivileged child must reach the file and may write it, not the folder.
+            QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
+            QVERIFY(::chown(QFile::encodeName(file).constData(), nobody, nobody) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(app).constData(), 0555) == 0);
+        const int code = writeAsUnprivilegedUser("new", file, nobody);
+        ::chmod(QFile::encodeName(app).constData(), 0755);
+        if (code == 255)
+            QSKIP("cannot give up root's privileges here");
+        QCOMPARE(code, 75);
+        QCOMPARE(readRaw("app/setHomepage.txt"), QByteArray("old"));
+        QCOMPARE(QDir(app).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"setHomepage.txt"});
+    }
+
+    void failedWriteLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<QByteArray>("old");  // null: no file before
+        QTest::newRow("replacing a file") << QByteArray("old content, whole");
+        QTest::newRow("a new file") << QByteArray();
+    }
+    void failedWriteLeavesTheOldFileWhole()
+    {
+        QFETCH(QByteArray, old);
+        if (!old.isNull())
+            writeRaw("setHomepage.txt", old);
+        const QStringList before =
+            QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        files::testing::setWriteStep(&failHalfWay);
+        const Status s =
+            files::writeText("http://new.example/a-longer-address", path("setHomepage.txt"));
+        files::testing::setWriteStep(nullptr);
+
+        QVERIFY(!s.ok());
+        QCOMPARE(s.failure().code, 75);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 before);
+        if (!old.isNull())
+            QCOMPARE(readRaw("setHomepage.txt"), old);
+    }
+
+    // Each read is bounded: a FIFO is never waited on, a device never read, a file
+    // never taken past the cap.
+    void readsOnlyRegularFilesUpToTheCap_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("refusal");  // empty: read whole
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << "not a regular file";
+        QTest::newRow("link to /dev/null") << "/dev/null" << "not a regular file";
+        QTest::newRow("link to a FIFO") << "link to fifo" << "not a regular file";
+        QTest::newRow("one byte over the cap") << "over" << "larger than 2097152 bytes";
+        QTest::newRow("at the cap") << "at" << "";
+        QTest::newRow("link to a regular file") << "link to file" << "";
+    }
+    void readsOnlyRegularFilesUpToTheCap()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, refusal);
+        const QString fifo = path("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QByteArray content = "http://short.example/";
+        if (shape == "over" || shape == "at")
+            content = QByteArray(files::maxReadBytes + (shape == "over" ? 1 : 0), 'a');
+        writeRaw("file.txt", content);
+        const QString name = path("setInit.txt");
+        if (shape == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
+        else if (shape.startsWith('/'))
+            QVERIFY(QFile::link(shape, name));
+        else if (shape == "link to fifo")
+            QVERIFY(QFile::link(fifo, name));
+        else if (shape == "link to file")
+            QVERIFY(QFile::link(path("file.txt"), name));
+        else
+            QVERIFY(QFile::rename(path("file.txt"), name));
+
+        FifoWatchdog watchdog({fifo, name});
+        const Result<QString> r = files::readText(name);
+        QVERIFY2(!watchdog.stop(), "the read waited for a writer");
+
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.failure().message));
+            QCOMPARE(r.value().size(), content.size());
+            QCOMPARE(codepage::encode(r.value()).value(), content);
+        } else {
+            QVERIFY(!r.ok());
+            QCOMPARE(r.failure().code, 75);
+            QCOMPARE(r.failure().message, "Path/File access error (" + refusal + ")");
+            QCOMPARE(files::readTextOrEmpty(name), QString());
+        }
+    }
+
+    // A replace through such a name would put a regular file in place of the FIFO, or
+    // of what a link points to.
+    void writeNeverGoesIntoAFifo_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << false;
+        QTest::newRow("link to a FIFO") << true;
+    }
+    void writeNeverGoesIntoAFifo()
+    {
+        QFETCH(bool, throughLink);
+        const QString fifo = path("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString name = throughLink ? path("setInit.txt") : fifo;
+        if (throughLink)
+            QVERIFY(QFile::link(fifo, name));
+
+        const Status s = files::writeText("http://a.example/", name);
+
+        QVERIFY(!s.ok());
+        QCOMPARE(s.failure().code, 75);
+        QCOMPARE(s.failure().message, QStringLiteral("Path/File access error (not a regular file)"));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        if (throughLink)
+            QCOMPARE(QFileInfo(name).symLinkTarget(), fifo);
     }
 
     void noFreeNumberFailsWithTooManyFiles()

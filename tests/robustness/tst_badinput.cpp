@@ -8,6 +8,7 @@
 #include "core/codepage.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
+#include "support/fifowatchdog.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,14 +67,20 @@ QByteArray loginPostFor(const QByteArray& stored)
     return body.size() > 32768 ? QByteArray() : body;
 }
 
-// What a state file is, byte for byte, or that it is a folder or missing.
+// What a state file is, byte for byte, or that it is a folder, a FIFO, a link to a
+// device or missing; nothing but a regular file is opened.
 QByteArray snapshot(const QString& path)
 {
     const QFileInfo info(path);
+    if (info.isSymLink() && !info.isFile())
+        return "<link to " + QFile::encodeName(info.symLinkTarget()) + ">";
     if (info.isDir())
         return "<folder>";
     if (!info.exists())
         return "<missing>";
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return "<fifo>";
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
@@ -96,7 +105,20 @@ class tst_BadInput : public QObject {
                 QVERIFY(QDir(f_->dir.path()).mkdir(file));
             else if (shape == QLatin1String("file"))
                 f_->writeFile(file, content);
+            else if (shape == QLatin1String("fifo"))
+                QVERIFY(::mkfifo(QFile::encodeName(f_->path(file)).constData(), 0600) == 0);
+            else if (shape == QLatin1String("link"))
+                QVERIFY(QFile::link(QString::fromLatin1(content), f_->path(file)));
         }
+    }
+
+    QStringList fifos() const
+    {
+        QStringList found;
+        for (const QString& file : kStateFiles)
+            if (snapshot(f_->path(file)) == "<fifo>")
+                found << f_->path(file);
+        return found;
     }
 
 private slots:
@@ -110,8 +132,8 @@ private slots:
     void startupSurvivesABadStateFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shape");  // "file", "missing" or "folder"
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("shape");  // "file", "missing", "folder", "fifo" or "link"
+        QTest::addColumn<QByteArray>("content");  // a file's bytes, a link's target
         for (const QString& name : kStateFiles) {
             const bool credentials = name == QLatin1String("pd1.txt");
             const auto row = [&](const char* what) -> QTestData& {
@@ -121,8 +143,13 @@ private slots:
             row("empty") << "file" << QByteArray("");
             row("a folder of that name") << "folder" << QByteArray();
             row("every byte value") << "file" << allByteValues();
-            // One long field for the credentials: the body overflows, the post goes out empty.
+            // Past the cap of a read: as unreadable as a file without read permission.
             row("20 MB") << "file" << QByteArray(kLarge, credentials ? '\x88' : '\x7F');
+            row("FIFO") << "fifo" << QByteArray();
+            // Never as setInit.txt, which start-up rewrites: a run without the protection
+            // would replace the device itself.
+            if (name != QLatin1String("setInit.txt"))
+                row("link to /dev/zero") << "link" << QByteArray("/dev/zero");
             row("CR LF line endings")
                 << "file"
                 << (credentials ? scrambled("alice,s3cret,") + "\r\n"
@@ -138,14 +165,22 @@ private slots:
         QMap<QString, QByteArray> before;
         for (const QString& file : kStateFiles)
             before[file] = snapshot(f_->path(file));
-        const QStringList entriesBefore = QDir(f_->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList entriesBefore = QDir(f_->dir.path()).entryList(
+            QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
 
+        FifoWatchdog watchdog(fifos());
         frmWeb& w = f_->start();
+        QVERIFY2(!watchdog.stop(), "start-up waited for a writer on a FIFO");
 
-        // Each pane got its file's text exactly as stored, or nothing to open.
-        const auto addressIn = [&](const QString& file) {
+        // Each pane got its file's text exactly as stored, or nothing to open when the
+        // file cannot be read.
+        const auto readable = [&](const QString& file) {
             const QByteArray& bytes = before[file];
-            return bytes.startsWith('<') ? QString() : codepage::decode(bytes);
+            return bytes.startsWith('<') || bytes.size() > files::maxReadBytes ? QByteArray()
+                                                                               : bytes;
+        };
+        const auto addressIn = [&](const QString& file) {
+            return codepage::decode(readable(file));
         };
         QVERIFY(!f_->web2->calls.isEmpty());
         QVERIFY2(f_->web2->calls.first() == "Navigate(" + addressIn("setInit.txt") + ")",
@@ -154,21 +189,23 @@ private slots:
         QVERIFY2(f_->web->calls.first() == "Navigate(" + addressIn("setHomepage.txt") + ")",
                  "the site-browser pane did not get setHomepage.txt's text");
 
-        // The login post exactly when the credentials file is a regular file.
+        // The login post exactly when the credentials file is a regular file; with what
+        // it holds when it can be read.
         const bool stored = !before["pd1.txt"].startsWith('<');
         QCOMPARE(f_->web2->navigate2Calls.size(), stored ? 1 : 0);
         if (stored) {
             QCOMPARE(f_->web2->navigate2Calls[0].url, kLoginPage);
-            QCOMPARE(f_->web2->navigate2Calls[0].postData, loginPostFor(before["pd1.txt"]));
+            QCOMPARE(f_->web2->navigate2Calls[0].postData, loginPostFor(readable("pd1.txt")));
         }
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 
-        // Only setInit.txt is rewritten, and only when it is not a folder.
+        // Only setInit.txt is rewritten, and only when it is a regular file or missing.
         for (const QString& file : kStateFiles) {
             const QByteArray after = snapshot(f_->path(file));
-            if (file == QLatin1String("setInit.txt") && before[file] != "<folder>")
+            if (file == QLatin1String("setInit.txt")
+                && (!before[file].startsWith('<') || before[file] == "<missing>"))
                 QCOMPARE(after, kTestServiceHome.toLatin1());
             else
                 QVERIFY2(after == before[file], qPrintable(file + " changed"));
@@ -177,8 +214,23 @@ private slots:
         if (!expectedEntries.contains("setInit.txt"))
             expectedEntries << "setInit.txt";
         expectedEntries.sort();
-        QCOMPARE(QDir(f_->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(QDir(f_->dir.path()).entryList(
+                     QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  expectedEntries);
+    }
+
+    void startupWithFifosForBothAddressesCompletes()
+    {
+        for (const char* name : {"setInit.txt", "setHomepage.txt"})
+            QVERIFY(::mkfifo(QFile::encodeName(f_->path(name)).constData(), 0600) == 0);
+        FifoWatchdog watchdog(fifos());
+        frmWeb& w = f_->start();
+        QVERIFY2(!watchdog.stop(), "start-up waited for a writer on a FIFO");
+        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web->calls, QStringList{"Navigate()"});
+        QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+        QCOMPARE(snapshot(f_->path("setInit.txt")), QByteArray("<fifo>"));
     }
 
     void startupWithoutApplicationFolder()

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-class PageKeysTest : public QObject {
+class tst_PageKeys : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f_;
 
@@ -137,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageKeysTest)
+QTEST_MAIN(tst_PageKeys)
 #include "tst_pagekeys.moc"

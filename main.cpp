@@ -3,6 +3,7 @@
 #include "engine/dialogprompts.h"
 #include "platform/shellopen.h"
 #include "engine/webenginepane.h"
+#include "files/statefolder.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -29,15 +30,24 @@ int main(int argc, char* argv[])
     initResources();
     QApplication::setWindowIcon(pictures::appIcon());
 
+    // The state files stay next to the executable when the user can write there;
+    // otherwise (an installed package) they go to the user's own folder, made private
+    // before anything is written into it.
     const QString appFolder = QCoreApplication::applicationDirPath();
+    const QString dataHome = files::userDataHome();
+    const files::Folders folders(appFolder, files::chooseStateFolder(appFolder, dataHome));
+    if (folders.state != appFolder)
+        (void)files::makePrivateFolder(folders.state);
     QWebEngineProfile* profile = createProfile(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), &app);
+        dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           : files::userDataFolder(dataHome),
+        &app);
     DialogPrompts prompts;
     DesktopShellOpen shell;
-    DialogWindows dialogs(appFolder, pictures::form1Icon());
+    DialogWindows dialogs(folders.state, pictures::form1Icon());
     // The window's pages go before the profile, which the application owns.
     frmWeb window(
-        appFolder, QStringLiteral(CORVALENT_SERVICE_HOME),
+        folders, QStringLiteral(CORVALENT_SERVICE_HOME),
         [profile, &prompts](QWidget* parent) -> BrowserPane* {
             return new WebEnginePane(profile, &prompts, parent);
         },

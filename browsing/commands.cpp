@@ -93,7 +93,7 @@ void Commands::mnuExit_Click()
 Status Commands::mnuDuzu_Click()
 {
     const Result<QString> homepage =
-        files::readText(files::appFile(c_.appFolder, QStringLiteral("setHomepage.txt")));
+        files::readText(files::appFile(c_.stateFolder, QStringLiteral("setHomepage.txt")));
     if (!homepage)
         return homepage.status();
     if (!Web || !TabStrip1)

@@ -202,6 +202,10 @@ class Run:
             raise e2e.Failure("%s has mode %o and owner %d, expected 700 and %d"
                               % (self.state, info.st_mode & 0o777, info.st_uid, self.pw.pw_uid))
         self.x.screenshot(self.artifact("package-first-start.png"))
+        # Started as a user other than root, the engine keeps its sandbox.
+        log = e2e.read_bytes(self.artifact("package-program.log")) or b""
+        if b"no-sandbox" in log:
+            raise e2e.Failure("the engine was started without its sandbox")
         e2e.set_homepage(self.x, self.program, self.homepage, "enter",
                          self.state_file("setHomepage.txt"))
         # Help finds help.html in the program's folder through the /usr/bin link.

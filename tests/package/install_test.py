@@ -11,7 +11,7 @@ setInit.txt; the homepage is set through the "Set Homepage" dialog and Help open
 asks the service for its home page and the site browser for the stored homepage. Then the
 package is purged, and nothing of it may be left outside the user's own folder. The
 user, the packages apt brought along and every file of the run go again, whatever
-happened.
+happened. Root's own state files, which stay in the program's folder, go with the purge.
 
 Exit status: 0 passed, 1 failed, 77 skipped (not root, or a tool missing).
 """
@@ -247,6 +247,11 @@ class Run:
 
     def purge(self):
         self.installed = False
+        # Root keeps its state files in the program's folder; a purge takes them along.
+        if os.path.isdir(PROGRAM_FOLDER):
+            for name in ("setInit.txt", "setHomepage.txt", "pd1.txt"):
+                with open(os.path.join(PROGRAM_FOLDER, name), "wb") as f:
+                    f.write(b"as root's own run leaves it")
         run("apt-get", "purge", "-y", "-q", *APT_LOCK_WAIT, "corvalent")
         if is_installed("corvalent"):
             raise e2e.Failure("corvalent is still known to dpkg after the purge")

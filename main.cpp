@@ -1,8 +1,10 @@
 // Start reading here: prepare the engine, make the application, show the main window.
+#include "core/privatefolder.h"
 #include "engine/enginesetup.h"
 #include "engine/dialogprompts.h"
 #include "platform/shellopen.h"
 #include "engine/webenginepane.h"
+#include "files/statefolder.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -27,18 +29,27 @@ int main(int argc, char* argv[])
     initResources();
     QApplication::setWindowIcon(pictures::appIcon());
 
+    // The state files stay next to the executable when the user can write there;
+    // otherwise (an installed package) they go to the user's own folder, made private
+    // before anything is written into it.
     const QString appFolder = QCoreApplication::applicationDirPath();
+    const QString dataHome = files::userDataHome();
+    const files::Folders folders(appFolder, files::chooseStateFolder(appFolder, dataHome));
+    if (folders.state != appFolder)
+        (void)makePrivateFolder(folders.state);
     // Destroyed in reverse order: the window with its pages, then the profile (which
     // writes the cookies out), then the application, as a disk profile needs.
     const std::unique_ptr<QWebEngineProfile> profile(createProfile(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), nullptr));
+        dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           : files::userDataFolder(dataHome),
+        nullptr));
     DialogPrompts prompts;
     DesktopShellOpen shell;
-    DialogWindows dialogs(appFolder, pictures::form1Icon());
+    DialogWindows dialogs(folders.state, pictures::form1Icon());
     const QString serviceHome = QStringLiteral(CORVALENT_SERVICE_HOME);
     const QString serviceHost = QUrl(serviceHome).host();
     frmWeb window(
-        appFolder, serviceHome,
+        folders, serviceHome,
         [profile = profile.get(), &prompts, &serviceHost](QWidget* parent) -> BrowserPane* {
             auto* pane = new WebEnginePane(profile, &prompts, parent);
             pane->setServiceHost(serviceHost);

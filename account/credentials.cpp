@@ -6,9 +6,9 @@
 
 namespace account {
 
-QString credentialsPath(const QString& appFolder)
+QString credentialsPath(const QString& stateFolder)
 {
-    return files::appFile(appFolder, QStringLiteral("pd1.txt"));
+    return files::appFile(stateFolder, QStringLiteral("pd1.txt"));
 }
 
 QString credentialsPlaintext(const QString& user, const QString& password)

@@ -9,8 +9,8 @@ struct Credentials {
     QString password;
 };
 
-// The application folder plus "/pd1.txt".
-QString credentialsPath(const QString& appFolder);
+// The state folder plus "/pd1.txt".
+QString credentialsPath(const QString& stateFolder);
 
 // The user name, ",", the password, ","; the trailing comma keeps whatever follows
 // it in a file (a line break, say) out of the password.

@@ -38,7 +38,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
 
 }
 
-Form1::Form1(QString appFolder, Yield yield, ShowError showError, const QIcon& icon)
+Form1::Form1(QString stateFolder, Yield yield, ShowError showError, const QIcon& icon)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint),
@@ -53,7 +53,7 @@ Form1::Form1(QString appFolder, Yield yield, ShowError showError, const QIcon& i
                    tr("To avoid the inital Corvalent login process, you can store your password "
                       "in the Corvalent program. This will log you in when the program is started. "),
                    twips::rect(600, 360, 3855, 855))),
-      appFolder_(std::move(appFolder)),
+      stateFolder_(std::move(stateFolder)),
       yield_(yield ? std::move(yield) : Yield([] { QCoreApplication::processEvents(); })),
       showError_(std::move(showError))
 {
@@ -88,7 +88,7 @@ Form1::Form1(QString appFolder, Yield yield, ShowError showError, const QIcon& i
     connect(cancel, &QPushButton::clicked, this, &Form1::cancel_Click);
 }
 
-QString Form1::credentialsPath() const { return account::credentialsPath(appFolder_); }
+QString Form1::credentialsPath() const { return account::credentialsPath(stateFolder_); }
 
 void Form1::Form_Load()
 {

@@ -21,7 +21,7 @@ public:
 
     // An empty yield processes pending events; an empty showError opens a message box
     // over the dialog without waiting for it.
-    explicit Form1(QString appFolder, Yield yield = {}, ShowError showError = {},
+    explicit Form1(QString stateFolder, Yield yield = {}, ShowError showError = {},
                    const QIcon& icon = QIcon());
 
     void Form_Load();
@@ -55,7 +55,7 @@ private:
     void discardFields();
     void showSaveError(const QString& text);
 
-    const QString appFolder_;
+    const QString stateFolder_;
     Yield yield_;
     ShowError showError_;
     // Bumped by every unload: a load or save that yielded across an unload drops its result.

@@ -22,7 +22,7 @@ void loadPasswordInit(const LoginContext& ctx)
 {
     // Other handlers may run while the text is unscrambled, so take everything needed
     // from the context now and watch the two controls.
-    const QString path = credentialsPath(ctx.appFolder);
+    const QString path = credentialsPath(ctx.stateFolder);
     const QString url = loginPage(ctx.serviceHome);
     const auto unscramble = ctx.unscramble;
     const QPointer<BrowserPane> pane(ctx.Web2);
@@ -55,7 +55,7 @@ void loadPasswordInit(const LoginContext& ctx)
 
 Status startupLoginStep(const LoginContext& ctx)
 {
-    const QString path = credentialsPath(ctx.appFolder);
+    const QString path = credentialsPath(ctx.stateFolder);
     if (files::fileExists(path, false))
         loadPasswordInit(ctx);
     else

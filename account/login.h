@@ -13,7 +13,7 @@ class TabStrip;
 namespace account {
 
 struct LoginContext {
-    QString appFolder;
+    QString stateFolder;
     QString serviceHome;
     // The dialog's EncryptDecrypt(str, key); passed as a function so that the dialog
     // object is made on first use. Left empty, the bare scrambler is used.

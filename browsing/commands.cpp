@@ -93,7 +93,7 @@ void Commands::mnuExit_Click()
 // Home stops at a failing step: no navigation, no change of tab.
 Status Commands::mnuDuzu_Click()
 {
-    const QString path = files::appFile(c_.appFolder, QStringLiteral("setHomepage.txt"));
+    const QString path = files::appFile(c_.stateFolder, QStringLiteral("setHomepage.txt"));
     const Result<QString> homepage = files::readText(path);
     if (!homepage) {
         qCInfo(lcBrowsing) << "Home: skipped, the homepage file" << path << "could not be read:"

@@ -18,7 +18,8 @@ namespace browsing {
 inline constexpr char kFaqPage[] = "/faq.cfm";
 
 struct CommandContext {
-    QString appFolder;
+    QString appFolder;    // help.html
+    QString stateFolder;  // setHomepage.txt
     QString serviceHome;
     BrowserPane* Web = nullptr;
     BrowserPane* Web2 = nullptr;

@@ -19,14 +19,14 @@ const QString kHomepageFile = QStringLiteral("setHomepage.txt");
 const QString kExampleAddress = QStringLiteral("https://duckduckgo.com/");
 }
 
-setHomepageForm::setHomepageForm(QString appFolder, ErrorSink showError, QWidget* parent)
+setHomepageForm::setHomepageForm(QString stateFolder, ErrorSink showError, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
     , Label1(new QLabel(this))
     , setHomepageTextField(new QLineEdit(this))
     , Label2(new QLabel(this))
     , Command1(new QPushButton(this))
-    , appFolder_(std::move(appFolder))
+    , stateFolder_(std::move(stateFolder))
     , showError_(std::move(showError))
 {
     if (!showError_) {
@@ -100,7 +100,7 @@ void setHomepageForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QString setHomepageForm::homepageFile() const { return files::appFile(appFolder_, kHomepageFile); }
+QString setHomepageForm::homepageFile() const { return files::appFile(stateFolder_, kHomepageFile); }
 
 void setHomepageForm::Form_Load()
 {

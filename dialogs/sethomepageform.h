@@ -20,7 +20,7 @@ public:
     using ErrorSink = std::function<void(const QString& title, const QString& text)>;
 
     // Without a showError, a failed save is shown in a warning box over the dialog.
-    explicit setHomepageForm(QString appFolder, ErrorSink showError = {},
+    explicit setHomepageForm(QString stateFolder, ErrorSink showError = {},
                              QWidget* parent = nullptr);
 
     void Form_Load();
@@ -51,7 +51,7 @@ private:
     void clearFields();
     void fitLabels();
 
-    const QString appFolder_;
+    const QString stateFolder_;
     ErrorSink showError_;
 };
 

@@ -3,8 +3,8 @@
 #include "account/form1.h"
 #include "dialogs/sethomepageform.h"
 
-DialogWindows::DialogWindows(QString appFolder, QIcon form1Icon)
-    : appFolder_(std::move(appFolder)), form1Icon_(std::move(form1Icon))
+DialogWindows::DialogWindows(QString stateFolder, QIcon form1Icon)
+    : stateFolder_(std::move(stateFolder)), form1Icon_(std::move(form1Icon))
 {
 }
 
@@ -13,7 +13,7 @@ DialogWindows::~DialogWindows() = default;
 Form1& DialogWindows::form1()
 {
     if (!form1_) {
-        form1_ = std::make_unique<Form1>(appFolder_, Form1::Yield{}, Form1::ShowError{}, form1Icon_);
+        form1_ = std::make_unique<Form1>(stateFolder_, Form1::Yield{}, Form1::ShowError{}, form1Icon_);
     }
     return *form1_;
 }
@@ -21,6 +21,6 @@ Form1& DialogWindows::form1()
 setHomepageForm& DialogWindows::homepageForm()
 {
     if (!homepage_)
-        homepage_ = std::make_unique<setHomepageForm>(appFolder_);
+        homepage_ = std::make_unique<setHomepageForm>(stateFolder_);
     return *homepage_;
 }

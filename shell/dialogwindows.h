@@ -11,7 +11,8 @@ class setHomepageForm;
 
 class DialogWindows {
 public:
-    DialogWindows(QString appFolder, QIcon form1Icon);
+    // The dialogs' files live in the state folder.
+    DialogWindows(QString stateFolder, QIcon form1Icon);
     ~DialogWindows();
 
     Form1& form1();
@@ -20,7 +21,7 @@ public:
     setHomepageForm* homepageFormIfCreated() const { return homepage_.get(); }
 
 private:
-    QString appFolder_;
+    QString stateFolder_;
     QIcon form1Icon_;
     std::unique_ptr<Form1> form1_;
     std::unique_ptr<setHomepageForm> homepage_;

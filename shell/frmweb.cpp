@@ -73,7 +73,7 @@ constexpr int kClientHeight = 9810;
 
 }
 
-frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
+frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
                DialogWindows& dialogs, QWidget* parent)
     : QMainWindow(parent),
       client_(named(new QWidget(this), "client")),
@@ -86,7 +86,7 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
       Web2(namedPane(makePane, client_, "Web2")),
       picboxAddress(named(new QWidget(client_), "picboxAddress")),
       Label1(named(new QLabel(QStringLiteral("Address:"), picboxAddress), "Label1")),
-      appFolder_(std::move(appFolder)),
+      folders_(std::move(folders)),
       serviceHome_(std::move(serviceHome)),
       shell_(shell),
       dialogs_(dialogs),
@@ -104,7 +104,8 @@ frmWeb::frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, She
 
     siteQueries_ = new tools::SiteQueries(serviceHome_, Urlbox, Web2, TabStrip1, this);
     browsing::CommandContext context;
-    context.appFolder = appFolder_;
+    context.appFolder = folders_.app;
+    context.stateFolder = folders_.state;
     context.serviceHome = serviceHome_;
     context.Web = Web;
     context.Web2 = Web2;
@@ -377,7 +378,7 @@ void frmWeb::Form_Load()
     moveTo(Urlbox, 840, 1080);
 
     // From here each failing step is skipped and the next one runs.
-    const QString initPath = files::appFile(appFolder_, QStringLiteral("setInit.txt"));
+    const QString initPath = files::appFile(folders_.state, QStringLiteral("setInit.txt"));
     QString startAddress;
     if (Result<QString> read = ReadTextFileContents(initPath))
         startAddress = read.value();
@@ -390,7 +391,7 @@ void frmWeb::Form_Load()
         !written)
         qCInfo(lcShell) << "start: skipped writing" << initPath << written.failure();
 
-    const QString homepagePath = files::appFile(appFolder_, QStringLiteral("setHomepage.txt"));
+    const QString homepagePath = files::appFile(folders_.state, QStringLiteral("setHomepage.txt"));
     QString homepage;
     if (Result<QString> read = ReadTextFileContents(homepagePath))
         homepage = read.value();
@@ -467,7 +468,7 @@ void frmWeb::showCentred()
 account::LoginContext frmWeb::loginContext()
 {
     account::LoginContext ctx;
-    ctx.appFolder = appFolder_;
+    ctx.stateFolder = folders_.state;
     ctx.serviceHome = serviceHome_;
     ctx.unscramble = [this](const QString& text, int key) {
         return dialogs_.form1().EncryptDecrypt(text, key);

@@ -4,6 +4,7 @@
 // The browsing, site-query and account handlers live in their own folders; this
 // window owns the controls, wires every event in one place, starts up and lays out.
 #include "core/status.h"
+#include "files/statefolder.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -35,7 +36,8 @@ public:
     // Makes one browser pane as a child of the given widget.
     using PaneFactory = std::function<BrowserPane*(QWidget* parent)>;
 
-    frmWeb(QString appFolder, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
+    // help.html comes from folders.app, the state files live in folders.state.
+    frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
            DialogWindows& dialogs, QWidget* parent = nullptr);
     ~frmWeb() override;
 
@@ -93,7 +95,8 @@ public:
     browsing::Commands* commands() const { return commands_; }
     browsing::PageEvents* pageEvents() const { return pageEvents_; }
     tools::SiteQueries* siteQueries() const { return siteQueries_; }
-    const QString& appFolder() const { return appFolder_; }
+    const QString& appFolder() const { return folders_.app; }
+    const QString& stateFolder() const { return folders_.state; }
     const QString& serviceHome() const { return serviceHome_; }
     // The Downloads window: a top-level window of its own, shown by the next download.
     DownloadsWindow* downloads() const { return downloads_.get(); }
@@ -121,7 +124,7 @@ private:
     FindBar* selectedFindBar() const;
     account::LoginContext loginContext();
 
-    QString appFolder_;
+    files::Folders folders_;
     QString serviceHome_;
     ShellOpen& shell_;
     DialogWindows& dialogs_;

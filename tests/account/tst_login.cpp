@@ -92,7 +92,7 @@ void tst_Login::cleanup()
 LoginContext tst_Login::context()
 {
     LoginContext ctx;
-    ctx.appFolder = dir_->path();
+    ctx.stateFolder = dir_->path();
     ctx.serviceHome = kHome;
     ctx.unscramble = [this](const QString& str, int key) {
         keys_ << key;

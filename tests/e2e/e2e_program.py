@@ -268,16 +268,17 @@ class X:
 
 
 class Program:
-    """One run of the copied executable."""
+    """One run of the copied executable, or of the given command."""
 
-    def __init__(self, x, app, env, log_path):
+    def __init__(self, x, app, env, log_path, command=None):
         self.x = x
         self.app = app
         self.log_path = log_path
         self.log = open(log_path, "ab")
         self.proc = subprocess.Popen(
-            [os.path.join(app, "corvalent")], cwd=app, env=x.env, stdin=subprocess.DEVNULL,
-            stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+            command or [os.path.join(app, "corvalent")], cwd=app, env=x.env,
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+            start_new_session=True)
         self.window = None
 
     def wait_window(self, timeout=90.0):
@@ -329,6 +330,28 @@ class Program:
                     pass
                 self.proc.wait()
         self.log.close()
+
+
+def set_homepage(x, program, text, confirm, stored):
+    """Tools > Set site browser homepage: types the text into the dialog and confirms it
+    with a click on "Set Homepage" or with Enter; then the file at the path stored holds
+    it and the dialog has closed."""
+    program.menu("t", "s")
+    dialog = wait_for('the "Set Homepage" dialog',
+                      lambda: (x.visible_windows("^Set Homepage$") or [None])[0], timeout=15)
+    x.focus(dialog)
+    x.key("ctrl+a")
+    x.type(text)
+    if confirm == "click":
+        left, top, _, _ = x.geometry(dialog)
+        x.click(left + SET_HOMEPAGE_BUTTON[0], top + SET_HOMEPAGE_BUTTON[1])
+    else:
+        x.key("Return")
+    expected = text.encode("cp1252")
+    wait_for("%s to hold %r" % (stored, expected), lambda: read_bytes(stored) == expected,
+             timeout=15)
+    wait_for("the dialog to close", lambda: not x.visible_windows("^Set Homepage$"),
+             timeout=15)
 
 
 class Run:
@@ -548,23 +571,7 @@ class Run:
                           timeout=20)
 
     def homepage_dialog(self, text, confirm):
-        self.program.menu("t", "s")
-        dialog = wait_for('the "Set Homepage" dialog',
-                          lambda: (self.x.visible_windows("^Set Homepage$") or [None])[0],
-                          timeout=15)
-        self.x.focus(dialog)
-        self.x.key("ctrl+a")
-        self.x.type(text)
-        if confirm == "click":
-            x, y, _, _ = self.x.geometry(dialog)
-            self.x.click(x + SET_HOMEPAGE_BUTTON[0], y + SET_HOMEPAGE_BUTTON[1])
-        else:
-            self.x.key("Return")
-        expected = text.encode("cp1252")
-        wait_for("setHomepage.txt to hold %r" % expected,
-                 lambda: read_bytes(self.file("setHomepage.txt")) == expected, timeout=15)
-        wait_for("the dialog to close", lambda: not self.x.visible_windows("^Set Homepage$"),
-                 timeout=15)
+        set_homepage(self.x, self.program, text, confirm, self.file("setHomepage.txt"))
 
     def home_command(self):
         mark = self.service.mark()

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -87,6 +88,64 @@ private slots:
         QCOMPARE(QFileInfo(f_->path("setInit.txt")).isDir(), setInitIsFolder);
         // The login step ran (and failed, when refused) and start-up still ended.
         QVERIFY(f_->web2->calls.last().startsWith("Navigate2("));
+    }
+
+    // An installed copy: the application folder is read-only to the user, so the state
+    // files are read and written in the state folder, and help.html still comes from the
+    // application folder.
+    void stateFilesLiveInTheStateFolder()
+    {
+        QTemporaryDir state;
+        f_->stateFolder = state.path();
+        const auto inState = [&](const QString& name) { return state.filePath(name); };
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        // Decoys in the application folder that must not be read.
+        f_->writeFile("setInit.txt", "http://app-folder.test/init");
+        f_->writeFile("setHomepage.txt", "http://app-folder.test/home");
+        {
+            QFile file(inState("setHomepage.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("http://state.test/home");
+        }
+
+        frmWeb& w = f_->start();
+        QCOMPARE(w.stateFolder(), state.path());
+        QCOMPARE(w.appFolder(), f_->dir.path());
+        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://state.test/home)"});
+        QCOMPARE(bytes(inState("setInit.txt")), kTestServiceHome.toLatin1());
+        QCOMPARE(f_->readFile("setInit.txt"), QByteArray("http://app-folder.test/init"));
+
+        setHomepageForm& homepage = f_->dialogs->homepageForm();
+        homepage.showModeless();
+        QCOMPARE(homepage.setHomepageTextField->text(), QStringLiteral("http://state.test/home"));
+        homepage.setHomepageTextField->setText(QStringLiteral("http://state.test/new"));
+        homepage.Command1_Click();
+        QCOMPARE(bytes(inState("setHomepage.txt")), QByteArray("http://state.test/new"));
+        QCOMPARE(f_->readFile("setHomepage.txt"), QByteArray("http://app-folder.test/home"));
+
+        f_->web->clearCalls();
+        w.mnuDuzu->trigger();
+        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://state.test/new)"});
+
+        Form1& password = f_->dialogs->form1();
+        password.showModeless();
+        password.userTxt->setText(QStringLiteral("user"));
+        password.passTxt->setText(QStringLiteral("secret"));
+        password.save_Click();
+        QVERIFY(QFile::exists(inState("pd1.txt")));
+        QVERIFY(!QFile::exists(f_->path("pd1.txt")));
+
+        // The next start finds the stored credentials there and logs in.
+        f_->start();
+        QTRY_VERIFY(!f_->web2->navigate2Calls.isEmpty());
+
+        f_->shell.opened.clear();
+        f_->window->mnuContents->trigger();
+        QCOMPARE(f_->shell.opened, QStringList{f_->path("help.html")});
     }
 
     void controlsStandWhereStartUpPutsThem()

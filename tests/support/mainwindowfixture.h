@@ -1,5 +1,6 @@
 #pragma once
-// A main window on fake panes in a temporary application folder.
+// A main window on fake panes in a temporary application folder, which also holds the
+// state files unless a state folder of its own is set.
 #include "platform/browserpane.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -15,6 +16,7 @@ inline const QString kTestServiceHome = QStringLiteral("http://service.test");
 
 struct MainWindowFixture {
     QTemporaryDir dir;
+    QString stateFolder;
     FakeShell shell;
     std::unique_ptr<DialogWindows> dialogs;
     std::unique_ptr<frmWeb> window;
@@ -37,10 +39,11 @@ struct MainWindowFixture {
     frmWeb& create()
     {
         window.reset();
-        dialogs = std::make_unique<DialogWindows>(dir.path(), QIcon());
+        const QString state = stateFolder.isEmpty() ? dir.path() : stateFolder;
+        dialogs = std::make_unique<DialogWindows>(state, QIcon());
         web = web2 = nullptr;
         window = std::make_unique<frmWeb>(
-            dir.path(), kTestServiceHome,
+            files::Folders(dir.path(), state), kTestServiceHome,
             [this](QWidget* parent) -> BrowserPane* {
                 auto* pane = new FakePane;
                 pane->widget()->setParent(parent);

@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""The installed package, used as a new user would use it, then purged.
+
+As root: installs the package with apt-get, makes a user of its own, and starts
+"corvalent" from PATH as that user (so with the engine's sandbox on) under an X server of
+its own, against the local stand-in service (demo/service.py) on the loopback port that
+the package's service home address names. The first start shows the window and writes
+setInit.txt; the homepage is set through the "Set Homepage" dialog and Help opens
+/usr/lib/corvalent/help.html; after File > Exit the state files are in the user's
+~/.local/share/corvalent and nothing was written to /usr/lib/corvalent. The second start
+asks the service for its home page and the site browser for the stored homepage. Then the
+package is purged, and nothing of it may be left outside the user's own folder. The
+user, the packages apt brought along and every file of the run go again, whatever
+happened. Root's own state files, which stay in the program's folder, go with the purge.
+
+Exit status: 0 passed, 1 failed, 77 skipped (not root, or a tool missing).
+"""
+import argparse
+import glob
+import importlib.util
+import os
+import pwd
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SKIP = 77
+USER = "corvalent-e2e"
+PROGRAM_FOLDER = "/usr/lib/corvalent"
+SEARCHED = ["/usr", "/etc", "/opt", "/var"]
+# Another apt run on the machine holds the lock for a while at most.
+APT_LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"]
+e2e = None  # tests/e2e/e2e_program.py, loaded in main()
+
+
+def run(*command, check=True, timeout=300):
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    p = subprocess.run(command, capture_output=True, text=True, env=env, timeout=timeout)
+    if check and p.returncode != 0:
+        raise e2e.Failure("%s failed (%d): %s" % (" ".join(command), p.returncode,
+                                                  (p.stdout + p.stderr).strip()[-2000:]))
+    return p.stdout
+
+
+def installed_packages():
+    out = run("dpkg-query", "-W", "-f", "${Package}:${Architecture} ${db:Status-Status}\\n")
+    return {line.split()[0] for line in out.splitlines() if line.endswith(" installed")}
+
+
+def is_installed(name):
+    return subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Status}", name],
+                          capture_output=True, text=True).stdout.strip() not in ("", "not-installed")
+
+
+def paths_named_corvalent(exclude):
+    found = set()
+    for top in SEARCHED:
+        for folder, subfolders, files in os.walk(top):
+            subfolders[:] = [s for s in subfolders
+                             if os.path.join(folder, s) not in exclude]
+            for name in subfolders + files:
+                if "corvalent" in name.lower():
+                    found.add(os.path.join(folder, name))
+    return found
+
+
+def listing(folder):
+    """Name, size and modification time of every entry of a folder."""
+    try:
+        return sorted((e.name, e.stat(follow_symlinks=False).st_size,
+                       e.stat(follow_symlinks=False).st_mtime_ns) for e in os.scandir(folder))
+    except FileNotFoundError:
+        return None
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.home_address = "http://127.0.0.1:%d" % args.port
+        self.homepage = self.home_address + "/site/index.html"
+        self.failures = []
+        self.program = None
+        self.display = self.service = self.x = None
+        self.user_made = False
+        self.installed = False
+        self.packages_before = installed_packages()
+        self.named_before = paths_named_corvalent(self.excluded())
+        os.makedirs(args.artifacts, exist_ok=True)
+        for old in glob.glob(os.path.join(args.artifacts, "package-*")):
+            os.remove(old)
+        self.tmp = tempfile.mkdtemp(prefix="corvalent-package-")
+        os.chmod(self.tmp, 0o755)
+        self.logs = [open(self.artifact(n), "wb") for n in ("package-xvfb.log",
+                                                            "package-service.log")]
+
+    def excluded(self):
+        # The source and build folders of this run, wherever they are.
+        roots = {os.path.realpath(p) for p in (self.args.package_dir, self.args.e2e,
+                                               self.args.demo, self.args.artifacts)}
+        return {os.path.dirname(r) for r in roots} | roots
+
+    def artifact(self, name):
+        return os.path.join(self.args.artifacts, name)
+
+    def step(self, name, action):
+        print("--- %s" % name, flush=True)
+        try:
+            action()
+            print("    ok", flush=True)
+            return True
+        except (e2e.Failure, subprocess.SubprocessError, OSError) as e:
+            self.failures.append("%s: %s" % (name, e))
+            print("    FAILED: %s" % e, flush=True)
+            if self.x:
+                shot = self.artifact("package-failed-%d.png" % len(self.failures))
+                if self.x.screenshot(shot):
+                    print("    screenshot: %s" % shot, flush=True)
+            return False
+
+    # --- set-up ---------------------------------------------------------------------------
+
+    def install(self):
+        self.installed = True
+        run("apt-get", "install", "-y", "-q", "--no-install-recommends", *APT_LOCK_WAIT,
+            self.args.deb)
+        exe = os.path.join(PROGRAM_FOLDER, "corvalent")
+        if os.path.realpath(shutil.which("corvalent") or "") != exe:
+            raise e2e.Failure("corvalent on PATH is %r, not a link to %s"
+                              % (shutil.which("corvalent"), exe))
+        if sorted(os.listdir(PROGRAM_FOLDER)) != ["corvalent", "help.html"]:
+            raise e2e.Failure("%s holds %r" % (PROGRAM_FOLDER, os.listdir(PROGRAM_FOLDER)))
+        self.program_folder = listing(PROGRAM_FOLDER)
+
+    def make_user(self):
+        run("useradd", "--create-home", "--user-group", "--shell", "/bin/sh", USER)
+        self.user_made = True
+        self.pw = pwd.getpwnam(USER)
+        self.state = os.path.join(self.pw.pw_dir, ".local", "share", "corvalent")
+        # The user's session folder, and a stand-in for the desktop's opener that records
+        # what Help asks it to open.
+        self.runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        os.chown(self.runtime, self.pw.pw_uid, self.pw.pw_gid)
+        self.opened = os.path.join(self.runtime, "opened.txt")
+        self.bin = os.path.join(self.tmp, "bin")
+        os.makedirs(self.bin)
+        opener = os.path.join(self.bin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> %s\n" % shlex.quote(self.opened))
+        os.chmod(opener, 0o755)
+
+    def set_up_display(self):
+        self.display = e2e.Display(self.logs[0])
+        self.x = e2e.X(self.display.name, dict(os.environ))
+        self.service = e2e.Service(os.path.join(self.args.demo, "service.py"), self.args.port,
+                                   os.path.join(self.tmp, "requests.jsonl"), self.logs[1])
+        self.x.xdotool("mousemove", str(e2e.REST[0]), str(e2e.REST[1]))
+
+    # --- the runs -------------------------------------------------------------------------
+
+    def start(self):
+        """corvalent from PATH, as the user, in a clean environment of a desktop session."""
+        env = {
+            "HOME": self.pw.pw_dir, "USER": USER, "LOGNAME": USER, "SHELL": "/bin/sh",
+            "PATH": self.bin + ":/usr/local/bin:/usr/bin:/bin",
+            "DISPLAY": self.display.name, "XDG_RUNTIME_DIR": self.runtime,
+            "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8",
+        }
+        command = ["runuser", "-u", USER, "--", "env", "-i"]
+        command += ["%s=%s" % item for item in env.items()] + ["corvalent"]
+        self.program = e2e.Program(self.x, self.pw.pw_dir, None,
+                                   self.artifact("package-program.log"), command)
+        self.program.wait_window()
+
+    def exit_program(self):
+        self.program.menu("f", "e")
+        status = self.program.wait_exit()
+        self.end_program()
+        if status != 0:
+            raise e2e.Failure("the program ended with status %d" % status)
+
+    def end_program(self):
+        if self.program:
+            self.program.kill()
+            self.program = None
+
+    def state_file(self, name):
+        return os.path.join(self.state, name)
+
+    def first_start(self):
+        self.start()
+        expected = self.home_address.encode("ascii")
+        e2e.wait_for("setInit.txt in %s" % self.state,
+                     lambda: e2e.read_bytes(self.state_file("setInit.txt")) == expected)
+        info = os.stat(self.state)
+        if (info.st_mode & 0o777, info.st_uid) != (0o700, self.pw.pw_uid):
+            raise e2e.Failure("%s has mode %o and owner %d, expected 700 and %d"
+                              % (self.state, info.st_mode & 0o777, info.st_uid, self.pw.pw_uid))
+        self.x.screenshot(self.artifact("package-first-start.png"))
+        # Started as a user other than root, the engine keeps its sandbox.
+        log = e2e.read_bytes(self.artifact("package-program.log")) or b""
+        if b"no-sandbox" in log:
+            raise e2e.Failure("the engine was started without its sandbox")
+        e2e.set_homepage(self.x, self.program, self.homepage, "enter",
+                         self.state_file("setHomepage.txt"))
+        # Help finds help.html in the program's folder through the /usr/bin link.
+        self.program.focus()
+        self.x.key("ctrl+h")
+        opened = e2e.wait_for("xdg-open to be run",
+                              lambda: e2e.read_bytes(self.opened), timeout=20)
+        expected_help = "file://%s/help.html" % PROGRAM_FOLDER
+        if opened.decode().strip() not in (expected_help, expected_help[len("file://"):]):
+            raise e2e.Failure("Help opened %r, expected %s" % (opened, expected_help))
+        self.exit_program()
+        self.check_files()
+
+    def check_files(self):
+        for name, content in [("setInit.txt", self.home_address),
+                              ("setHomepage.txt", self.homepage)]:
+            path = self.state_file(name)
+            if e2e.read_bytes(path) != content.encode("ascii"):
+                raise e2e.Failure("%s holds %r" % (path, e2e.read_bytes(path)))
+            if os.stat(path).st_uid != self.pw.pw_uid:
+                raise e2e.Failure("%s is not the user's" % path)
+        if listing(PROGRAM_FOLDER) != self.program_folder:
+            raise e2e.Failure("%s changed: %r" % (PROGRAM_FOLDER, os.listdir(PROGRAM_FOLDER)))
+
+    def second_start(self):
+        mark = self.service.mark()
+        self.start()
+        self.service.wait("the service home page", lambda r: r.path == "/", mark, timeout=60)
+        self.service.wait("the stored homepage",
+                          lambda r: r.method == "GET" and r.path == "/site/index.html", mark)
+        self.service.wait("the homepage to finish loading",
+                          lambda r: r.path == e2e.LOADED_PATH + "?%2Fsite%2Findex.html", mark)
+        time.sleep(1.0)  # the page is drawn shortly after it has loaded
+        self.x.screenshot(self.artifact("package-second-start.png"))
+        self.exit_program()
+        self.check_files()
+
+    # --- taking it all away again ---------------------------------------------------------
+
+    def purge(self):
+        self.installed = False
+        # Root keeps its state files in the program's folder; a purge takes them along.
+        if os.path.isdir(PROGRAM_FOLDER):
+            for name in ("setInit.txt", "setHomepage.txt", "pd1.txt"):
+                with open(os.path.join(PROGRAM_FOLDER, name), "wb") as f:
+                    f.write(b"as root's own run leaves it")
+        run("apt-get", "purge", "-y", "-q", *APT_LOCK_WAIT, "corvalent")
+        if is_installed("corvalent"):
+            raise e2e.Failure("corvalent is still known to dpkg after the purge")
+        left = sorted(paths_named_corvalent(self.excluded() | {self.pw.pw_dir})
+                      - self.named_before)
+        if left:
+            raise e2e.Failure("left after the purge: %s" % ", ".join(left))
+
+    def restore_packages(self):
+        extra = sorted(installed_packages() - self.packages_before)
+        if extra:
+            print("    removing what the install brought along: %s" % " ".join(extra))
+            run("apt-get", "purge", "-y", "-q", *APT_LOCK_WAIT, *extra)
+
+    def remove_user(self):
+        uid = self.pw.pw_uid if hasattr(self, "pw") else pwd.getpwnam(USER).pw_uid
+        # Whatever the user's runs left behind: processes, then files outside its home.
+        out = subprocess.run(["pgrep", "-u", str(uid)], capture_output=True, text=True).stdout
+        for pid in out.split():
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for top in ("/tmp", "/var/tmp", "/dev/shm"):
+            for path in glob.glob(os.path.join(top, "*")) + glob.glob(os.path.join(top, ".*")):
+                try:
+                    if os.lstat(path).st_uid == uid:
+                        if os.path.isdir(path) and not os.path.islink(path):
+                            shutil.rmtree(path, ignore_errors=True)
+                        else:
+                            os.remove(path)
+                except OSError:
+                    pass
+        for attempt in range(10):
+            if subprocess.run(["userdel", "--remove", USER], capture_output=True).returncode \
+                    in (0, 12):  # 12: the home folder could not be removed
+                break
+            time.sleep(0.5)
+        if os.path.exists("/home/" + USER) and self.pw.pw_dir == "/home/" + USER:
+            shutil.rmtree(self.pw.pw_dir, ignore_errors=True)
+        try:
+            pwd.getpwnam(USER)
+            raise e2e.Failure("the user %s could not be removed" % USER)
+        except KeyError:
+            pass
+
+    def run(self):
+        if not (self.step("install the package", self.install)
+                and self.step("make a user", self.make_user)
+                and self.step("display and service", self.set_up_display)):
+            return
+        if self.step("first start as the user", self.first_start):
+            if not self.step("second start", self.second_start):
+                self.end_program()
+        else:
+            self.end_program()
+
+    def close(self):
+        self.end_program()
+        for part in (self.service, self.display):
+            if part:
+                part.stop()
+        for log in self.logs:
+            log.close()
+        if self.installed:
+            self.step("purge the package", self.purge)
+        self.step("leave the packages as they were", self.restore_packages)
+        if self.user_made:
+            self.step("remove the user", self.remove_user)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def main():
+    global e2e
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--package-dir", required=True, help="folder holding the .deb")
+    p.add_argument("--e2e", required=True, help="folder of e2e_program.py")
+    p.add_argument("--demo", required=True, help="folder holding service.py")
+    p.add_argument("--port", type=int, required=True, help="the package's service port")
+    p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
+    args = p.parse_args()
+
+    if os.geteuid() != 0:
+        print("SKIP: installing a package needs root")
+        return SKIP
+    missing = [t for t in ("apt-get", "useradd", "userdel", "runuser", "pgrep", "Xvfb",
+                           "xdotool") if not shutil.which(t)]
+    if missing:
+        print("SKIP: %s not installed" % ", ".join(missing))
+        return SKIP
+    sys.dont_write_bytecode = True  # the source tree stays free of byte-code caches
+    spec = importlib.util.spec_from_file_location(
+        "e2e_program", os.path.join(args.e2e, "e2e_program.py"))
+    e2e = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(e2e)
+
+    debs = glob.glob(os.path.join(args.package_dir, "corvalent_*.deb"))
+    if len(debs) != 1:
+        print("FAIL: expected one corvalent_*.deb in %s, found %r" % (args.package_dir, debs))
+        return 1
+    args.deb = os.path.realpath(debs[0])
+    if is_installed("corvalent"):
+        print("FAIL: corvalent is installed already; this test would remove it")
+        return 1
+    try:
+        pwd.getpwnam(USER)
+        print("FAIL: the user %s exists already (left by an earlier run?)" % USER)
+        return 1
+    except KeyError:
+        pass
+    if not e2e.port_is_free(args.port):
+        print("FAIL: port %d on 127.0.0.1 is busy" % args.port)
+        return 1
+
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit("stopped by SIGTERM"))
+    run_ = Run(args)
+    try:
+        run_.run()
+    except BaseException:
+        traceback.print_exc()
+        run_.failures.append("unexpected error")
+    finally:
+        run_.close()
+    if run_.failures:
+        print("\n%d check(s) failed:" % len(run_.failures))
+        for f in run_.failures:
+            print("  - " + f)
+        print("program output: %s" % run_.artifact("package-program.log"))
+        return 1
+    print("all package install checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,8 +1,9 @@
-# corv_add_test(NAME <name> LABEL <unit|widgets|engine>
+# corv_add_test(NAME <name> LABEL <unit|widgets|engine|package>
 #               [SOURCES <files>... [LIBS <libraries>...]] | [COMMAND <command>...]
-#               [SCREEN <WxH>] [OWN_DISPLAY] [TIMEOUT <seconds>]
-#               [ENVIRONMENT <var=value>...] [SKIP_RETURN_CODE <code>])
-# One test in one of three lanes. SOURCES build a Qt Test executable of that name and run
+#               [SCREEN <WxH>] [OWN_DISPLAY] [SERIAL] [TIMEOUT <seconds>]
+#               [ENVIRONMENT <var=value>...] [SKIP_RETURN_CODE <code>]
+#               [FIXTURES_SETUP <fixture>] [FIXTURES_REQUIRED <fixture>])
+# One test in one of four lanes. SOURCES build a Qt Test executable of that name and run
 # it; COMMAND runs something else instead.
 #   unit     pure logic, no display.
 #   widgets  the offscreen platform and fake panes.
@@ -11,14 +12,18 @@
 #            (OWN_DISPLAY: the command starts one). A test executable built here runs
 #            with the engine's sandbox off, as the tests run as root. Without xvfb-run an
 #            executable falls back to the offscreen platform, and a command is left out.
+#   package  the Debian package: made, checked, installed and purged (its own commands
+#            start what they need); SERIAL for one that changes the machine.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 find_program(CORV_XVFB_RUN xvfb-run)
 
 function(corv_add_test)
-    cmake_parse_arguments(PARSE_ARGV 0 T "OWN_DISPLAY"
-        "NAME;LABEL;SCREEN;TIMEOUT;SKIP_RETURN_CODE" "SOURCES;LIBS;COMMAND;ENVIRONMENT")
-    if(NOT T_LABEL MATCHES "^(unit|widgets|engine)$")
-        message(FATAL_ERROR "corv_add_test(${T_NAME}): LABEL must be unit, widgets or engine")
+    cmake_parse_arguments(PARSE_ARGV 0 T "OWN_DISPLAY;SERIAL"
+        "NAME;LABEL;SCREEN;TIMEOUT;SKIP_RETURN_CODE;FIXTURES_SETUP;FIXTURES_REQUIRED"
+        "SOURCES;LIBS;COMMAND;ENVIRONMENT")
+    if(NOT T_LABEL MATCHES "^(unit|widgets|engine|package)$")
+        message(FATAL_ERROR
+            "corv_add_test(${T_NAME}): LABEL must be unit, widgets, engine or package")
     endif()
     if(T_SOURCES)
         add_executable(${T_NAME} ${T_SOURCES})
@@ -29,10 +34,12 @@ function(corv_add_test)
     endif()
     set(environment ${T_ENVIRONMENT})
     set(timeout 120)
-    set(serial FALSE)
+    set(serial ${T_SERIAL})
 
     if(T_LABEL STREQUAL "widgets")
         list(PREPEND environment QT_QPA_PLATFORM=offscreen)
+    elseif(T_LABEL STREQUAL "package")
+        set(timeout 300)
     elseif(T_LABEL STREQUAL "engine")
         set(timeout 300)
         set(serial TRUE)
@@ -65,4 +72,10 @@ function(corv_add_test)
     if(T_SKIP_RETURN_CODE)
         set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE ${T_SKIP_RETURN_CODE})
     endif()
+    foreach(fixture SETUP REQUIRED)
+        if(T_FIXTURES_${fixture})
+            set_tests_properties(${T_NAME} PROPERTIES
+                FIXTURES_${fixture} ${T_FIXTURES_${fixture}})
+        endif()
+    endforeach()
 endfunction()

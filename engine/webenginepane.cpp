@@ -267,6 +267,11 @@ void WebEnginePane::release()
     page_->disconnect(this);
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;
+    // The view sends events to the wheel filter while it is being destroyed, when it is
+    // no longer a view: stop filtering first.
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->children())
+        child->removeEventFilter(this);
     delete view_;
 }
 

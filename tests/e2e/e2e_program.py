@@ -354,15 +354,78 @@ def set_homepage(x, program, text, confirm, stored):
              timeout=15)
 
 
-class Run:
+class Session:
+    """What a scripted session of the program has, here and in the package install test:
+    its named steps and their failures, its artifacts (named with its prefix), the X
+    server and stand-in service it runs against, and the program it started."""
+
+    # The errors a step reports as its failure; any other ends the session.
+    STEP_ERRORS = (Failure,)
+
+    def __init__(self, args, prefix):
+        self.args = args
+        self.prefix = prefix
+        self.failures = []
+        self.program = None
+        self.display = self.service = self.x = None
+
+    def artifact(self, name):
+        return os.path.join(self.args.artifacts, name)
+
+    def step(self, name, action):
+        print("--- %s" % name, flush=True)
+        try:
+            action()
+            print("    ok", flush=True)
+            return True
+        except self.STEP_ERRORS as e:
+            self.failures.append("%s: %s" % (name, e))
+            print("    FAILED: %s" % e, flush=True)
+            if self.x:
+                shot = self.artifact("%sfailed-%d.png" % (self.prefix, len(self.failures)))
+                if self.x.screenshot(shot):
+                    print("    screenshot: %s" % shot, flush=True)
+            return False
+
+    def start_display_and_service(self, env, xvfb_log, service_log):
+        self.display = Display(xvfb_log)
+        self.x = X(self.display.name, env)
+        self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
+                               os.path.join(self.tmp, "requests.jsonl"), service_log)
+        self.x.xdotool("mousemove", str(REST[0]), str(REST[1]))
+
+    def end_program(self):
+        if self.program:
+            self.program.kill()
+            self.program = None
+
+    def stop_all(self):
+        """Ends the program, then the service and the display."""
+        self.end_program()
+        for part in (self.service, self.display):
+            if part:
+                part.stop()
+
+
+def report(failures, program_log, passed):
+    """Prints the outcome; the exit status."""
+    if failures:
+        print("\n%d check(s) failed:" % len(failures))
+        for f in failures:
+            print("  - " + f)
+        print("program output: %s" % program_log)
+        return 1
+    print(passed)
+    return 0
+
+
+class Run(Session):
     """The whole session: display, service, application folder and the checks."""
 
     def __init__(self, args):
-        self.args = args
+        super().__init__(args, "e2e-")
         self.home = "http://127.0.0.1:%d" % args.port
         self.site_home = self.home + "/site/index.html"
-        self.failures = []
-        self.program = None
         os.makedirs(args.artifacts, exist_ok=True)
         for old in os.listdir(args.artifacts):
             if old.startswith("e2e-"):
@@ -381,18 +444,9 @@ class Run:
         self.env = self.program_environment()
         self.xvfb_log = open(self.artifact("e2e-xvfb.log"), "wb")
         self.service_log = open(self.artifact("e2e-service.log"), "wb")
-        self.display = None
-        self.service = None
 
     def set_up(self):
-        self.display = Display(self.xvfb_log)
-        self.x = X(self.display.name, self.env)
-        self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
-                               os.path.join(self.tmp, "requests.jsonl"), self.service_log)
-        self.x.xdotool("mousemove", str(REST[0]), str(REST[1]))
-
-    def artifact(self, name):
-        return os.path.join(self.args.artifacts, name)
+        self.start_display_and_service(self.env, self.xvfb_log, self.service_log)
 
     def program_environment(self):
         bin_dir = os.path.join(self.tmp, "bin")
@@ -436,30 +490,11 @@ class Run:
         self.program.wait_window()
         return self.program
 
-    def step(self, name, action):
-        print("--- %s" % name, flush=True)
-        try:
-            action()
-            print("    ok", flush=True)
-            return True
-        except Failure as e:
-            self.failures.append("%s: %s" % (name, e))
-            print("    FAILED: %s" % e, flush=True)
-            shot = self.artifact("e2e-failed-%d.png" % len(self.failures))
-            if self.x.screenshot(shot):
-                print("    screenshot: %s" % shot, flush=True)
-            return False
-
     def exit_through_menu(self):
         self.program.menu("f", "e")
         status = self.program.wait_exit()
         if status != 0:
             raise Failure("the program ended with status %d" % status)
-
-    def end_program(self):
-        if self.program:
-            self.program.kill()
-            self.program = None
 
     # --- the sessions -------------------------------------------------------------------
 
@@ -678,11 +713,7 @@ class Run:
         self.end_program()
 
     def close(self, keep):
-        self.end_program()
-        if self.service:
-            self.service.stop()
-        if self.display:
-            self.display.stop()
+        self.stop_all()
         record = os.path.join(self.tmp, "requests.jsonl")
         if os.path.exists(record):
             shutil.copy2(record, self.artifact("e2e-requests.jsonl"))
@@ -737,15 +768,7 @@ def main():
         run.failures.append("unexpected error")
     finally:
         run.close(keep=bool(run.failures))
-    if run.failures:
-        print("\n%d check(s) failed:" % len(run.failures))
-        for f in run.failures:
-            print("  - " + f)
-        log = os.path.join(args.artifacts, "e2e-program.log")
-        print("program output: %s" % log)
-        return 1
-    print("all end-to-end checks passed")
-    return 0
+    return report(run.failures, run.artifact("e2e-program.log"), "all end-to-end checks passed")
 
 
 if __name__ == "__main__":

@@ -77,13 +77,11 @@ protected:
                                             [&answered](const QVariant&) { answered = true; });
         QTRY_VERIFY(answered);
     }
-    QList<ArrivedPost> postsArrived(const QString& path) const override
+    QList<ArrivedRequest> requestsArrived(const QString& path) const override
     {
-        QList<ArrivedPost> result;
-        for (const RecordedRequest& request : server_.requestsFor(path)) {
-            if (request.method == "POST")
-                result.append({request.body, request.headers});
-        }
+        QList<ArrivedRequest> result;
+        for (const RecordedRequest& request : server_.requestsFor(path))
+            result.append({request.method, request.body, request.headers});
         return result;
     }
     bool crashRenderer(BrowserPane* pane) override

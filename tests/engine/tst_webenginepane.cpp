@@ -26,7 +26,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -169,16 +168,9 @@ private slots:
     void init();
     void cleanup();
 
-    void navigateRaisesEventsInOrder();
-    void navigateIgnoresEmptyAndRefusesUnreadableText_data();
-    void navigateIgnoresEmptyAndRefusesUnreadableText();
+    void typedScriptDoesNotRunInThePage();
     void errorPageIsADocument();
-    void stoppedLoadIsNoDocument();
     void framesPageGivesOneDocumentComplete();
-    void navigate2PostsBodyAndHeaders_data();
-    void navigate2PostsBodyAndHeaders();
-    void navigate2RefusesAddressesThatCannotTakeAPost_data();
-    void navigate2RefusesAddressesThatCannotTakeAPost();
     void headerLinesAreParsed_data();
     void headerLinesAreParsed();
     void hoveredLinkBecomesStatusText();
@@ -195,11 +187,9 @@ private slots:
     void authenticationAsksThePrompt();
     void certificateErrorAsksThePrompt_data();
     void certificateErrorAsksThePrompt();
-    void printWithoutDocumentAsksNothing();
     void printWritesThePageToThePrinter();
     void pagePrintRequestAsksThePrompt();
     void historyGoesBackForwardAndRefreshes();
-    void killedRendererComesBackOnRefresh();
     void releaseEndsTheRendererAndIsSafeTwice();
 
 private:
@@ -269,7 +259,6 @@ void tst_WebEnginePane::initTestCase()
     server.setResponse("/file.bin",
                        {200, "application/octet-stream", kDownloadBody,
                         {{"Content-Disposition", "attachment; filename=\"file.bin\""}}});
-    server.setResponse("/slow", {200, "text/html", "<html><body>late</body></html>", {}, 60000});
     server.setResponse("/secret", {401, "text/html", "<html><body>no entry</body></html>",
                                    {{"WWW-Authenticate", "Basic realm=\"Corvalent test\""}}});
 }
@@ -325,53 +314,20 @@ void tst_WebEnginePane::settle()
     QVERIFY(loaded.isEmpty());
 }
 
-void tst_WebEnginePane::navigateRaisesEventsInOrder()
+// The pane contract holds the javascript: addresses among the texts Navigate refuses;
+// here the page itself shows that nothing of the script ran in it.
+void tst_WebEnginePane::typedScriptDoesNotRunInThePage()
 {
-    const QString url = address("/page");
-    QVERIFY(!pane->hasDocument());
-    loadPage("/page");
-
-    QCOMPARE(log->count("DownloadBegin"), 1);
-    QCOMPARE(log->count("DownloadComplete"), 1);
-    QVERIFY(log->events.contains("NavigateComplete2 " + url));
-    QVERIFY(log->indexOf("DownloadBegin") < log->indexOf("DownloadComplete"));
-    QVERIFY(log->indexOf("DownloadComplete") < log->indexOf("DocumentComplete"));
-    QCOMPARE(log->events.last(), "DocumentComplete " + url);
-    QCOMPARE(pane->LocationURL(), url);
-    QVERIFY(pane->hasDocument());
-    QCOMPARE(server.requestsFor("/page").size(), 1);
-}
-
-void tst_WebEnginePane::navigateIgnoresEmptyAndRefusesUnreadableText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("unreadable") << QStringLiteral("foo bar") << true;
-    QTest::newRow("only spaces") << QStringLiteral("   ") << true;
-    // Script from the address box would run in the page shown, the service's included.
-    QTest::newRow("javascript") << QStringLiteral("javascript:location.href='/second'") << true;
-    QTest::newRow("javascript, spaced and in capitals")
-        << QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'") << true;
-    QTest::newRow("javascript with a tab inside")
-        << QStringLiteral("java\tscript:location.href='/second'") << true;
-}
-
-void tst_WebEnginePane::navigateIgnoresEmptyAndRefusesUnreadableText()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, refused);
     loadPage("/page");
     log->events.clear();
 
-    const Status status = pane->Navigate(text);
-    QCOMPARE(!status.ok(), refused);
-    if (refused)
-        QCOMPARE(status.failure().code, errors::NavigateRefused);
+    const Status status =
+        pane->Navigate(QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'"));
+    QVERIFY(!status.ok());
+    QCOMPARE(status.failure().code, errors::NavigateRefused);
     settle();
-    QCOMPARE(log->events, QStringList());
-    QCOMPARE(pane->LocationURL(), address("/page"));
     QCOMPARE(pane->page()->title(), QStringLiteral("First"));
+    QCOMPARE(log->events, QStringList());
     QCOMPARE(server.requestsFor("/second").size(), 0);
 }
 
@@ -387,17 +343,6 @@ void tst_WebEnginePane::errorPageIsADocument()
     QVERIFY(pane->hasDocument());
 }
 
-void tst_WebEnginePane::stoppedLoadIsNoDocument()
-{
-    QVERIFY(pane->Navigate(address("/slow")).ok());
-    QTRY_COMPARE(server.requestsFor("/slow").size(), 1);
-    QTRY_COMPARE(log->count("DownloadBegin"), 1);
-    pane->Stop();
-    QTRY_COMPARE(log->count("DownloadComplete"), 1);
-    QCOMPARE(log->count("DocumentComplete"), 0);
-    QVERIFY(!pane->hasDocument());
-}
-
 void tst_WebEnginePane::framesPageGivesOneDocumentComplete()
 {
     loadPage("/frames");
@@ -406,63 +351,6 @@ void tst_WebEnginePane::framesPageGivesOneDocumentComplete()
     settle();
     QCOMPARE(log->count("DocumentComplete"), 1);
     QCOMPARE(log->events.last(), "DocumentComplete " + address("/frames"));
-}
-
-void tst_WebEnginePane::navigate2PostsBodyAndHeaders_data()
-{
-    QByteArray everyHighByte;
-    for (int byte = 0x80; byte <= 0xff; ++byte)
-        everyHighByte.append(char(byte));
-
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("headers");
-    QTest::addColumn<QByteArray>("contentType");
-    QTest::newRow("form with plus and high bytes")
-        << "a=1+2&b=%41+" + everyHighByte << "Content-Type: application/x-www-form-urlencoded\r\n"
-        << QByteArray("application/x-www-form-urlencoded");
-    QTest::newRow("spaces around the colon, empty lines")
-        << QByteArray("x=1") << "\r\n  Content-Type :  text/plain  \r\n\r\nX-Extra: yes\r\n"
-        << QByteArray("text/plain");
-}
-
-void tst_WebEnginePane::navigate2PostsBodyAndHeaders()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, headers);
-    QFETCH(QByteArray, contentType);
-
-    QVERIFY(pane->Navigate2(address("/post"), 0, QString(), body, headers).ok());
-    QTRY_COMPARE(server.requestsFor("/post").size(), 1);
-    const RecordedRequest request = server.requestsFor("/post").first();
-    QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.body, body);
-    QCOMPARE(request.header("Content-Type"), contentType);
-    if (headers.contains("X-Extra"))
-        QCOMPARE(request.header("X-Extra"), QByteArray("yes"));
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
-}
-
-void tst_WebEnginePane::navigate2RefusesAddressesThatCannotTakeAPost_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::newRow("file") << QStringLiteral("file:///tmp/post");
-    QTest::newRow("about") << QStringLiteral("about:blank");
-    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/post");
-    QTest::newRow("unreadable") << QStringLiteral("http://exa mple.com/");
-}
-
-void tst_WebEnginePane::navigate2RefusesAddressesThatCannotTakeAPost()
-{
-    QFETCH(QString, url);
-    loadPage("/page");
-    log->events.clear();
-
-    const Status status = pane->Navigate2(url, 0, QString(), "a=1", "Content-Type: text/plain\r\n");
-    QVERIFY(!status.ok());
-    QCOMPARE(status.failure().code, errors::NavigateRefused);
-    settle();
-    QCOMPARE(log->events, QStringList());
-    QCOMPARE(pane->LocationURL(), address("/page"));
 }
 
 void tst_WebEnginePane::headerLinesAreParsed_data()
@@ -772,18 +660,6 @@ void tst_WebEnginePane::certificateErrorAsksThePrompt()
     QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
 }
 
-void tst_WebEnginePane::printWithoutDocumentAsksNothing()
-{
-    prompts.pdfPath = filesDir.filePath("never.pdf");
-    pane->PrintWithPrompt();
-    QCOMPARE(prompts.printersAsked, 0);
-
-    QVERIFY(pane->Navigate(address("/slow")).ok());
-    QTRY_COMPARE(log->count("DownloadBegin"), 1);
-    pane->PrintWithPrompt();
-    QCOMPARE(prompts.printersAsked, 0);
-}
-
 // A PDF file gets the engine's own PDF; the sheet is checked for ink (its text is checked
 // in tst_pagetools).
 void tst_WebEnginePane::printWritesThePageToThePrinter()
@@ -839,26 +715,6 @@ void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()
     QTRY_COMPARE(log->count("DocumentComplete"), 5);
     QCOMPARE(server.requestsFor("/second").size(), fetched + 1);
     QCOMPARE(pane->LocationURL(), address("/second"));
-}
-
-void tst_WebEnginePane::killedRendererComesBackOnRefresh()
-{
-    loadPage("/page");
-    const qint64 pid = pane->page()->renderProcessPid();
-    QVERIFY(pid > 0);
-    QSignalSpy terminated(pane->page(), &QWebEnginePage::renderProcessTerminated);
-    QSignalSpy gone(pane, &BrowserPane::RendererGone);
-
-    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_COMPARE(terminated.size(), 1);
-    QCOMPARE(gone.size(), 1);
-    QVERIFY(!pane->hasDocument());
-
-    pane->Refresh();
-    QTRY_COMPARE(log->count("DocumentComplete"), 2);
-    QVERIFY(pane->hasDocument());
-    QVERIFY(pane->page()->renderProcessPid() > 0);
-    QVERIFY(pane->page()->renderProcessPid() != pid);
 }
 
 void tst_WebEnginePane::releaseEndsTheRendererAndIsSafeTwice()

@@ -1,4 +1,5 @@
 #include "files/statefolder.h"
+#include "support/scopedenv.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,36 +8,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Sets or removes an environment variable for one scope.
-class EnvSetting {
-public:
-    EnvSetting(const char* name, const QByteArray& value, bool set = true)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        if (set)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvSetting()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-
-}
 
 class tst_StateFolder : public QObject {
     Q_OBJECT
@@ -112,19 +83,19 @@ private slots:
     void theDataHomeIsReadFromTheEnvironment()
     {
         {
-            EnvSetting xdg("XDG_DATA_HOME", "/data/u");
-            EnvSetting home("HOME", "/home/u");
+            ScopedEnv xdg("XDG_DATA_HOME", "/data/u");
+            ScopedEnv home("HOME", "/home/u");
             QCOMPARE(files::userDataHome(), QStringLiteral("/data/u"));
         }
         {
-            EnvSetting xdg("XDG_DATA_HOME", "relative/data");
-            EnvSetting home("HOME", "/home/u");
+            ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
+            ScopedEnv home("HOME", "/home/u");
             QCOMPARE(files::userDataHome(), QStringLiteral("/home/u/.local/share"));
         }
         {
             // Without a usable $HOME, the account's home folder.
-            EnvSetting xdg("XDG_DATA_HOME", {}, false);
-            EnvSetting home("HOME", {}, false);
+            ScopedEnv xdg("XDG_DATA_HOME", QByteArray());
+            ScopedEnv home("HOME", QByteArray());
             const QString dataHome = files::userDataHome();
             QVERIFY2(dataHome.startsWith(QLatin1Char('/')), qPrintable(dataHome));
             QVERIFY(dataHome.endsWith(QStringLiteral("/.local/share")));

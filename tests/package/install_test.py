@@ -78,14 +78,16 @@ def listing(folder):
         return None
 
 
-class Run:
+class PackageRun:
+    """The install test's own steps. main() joins it to the end-to-end test's Session
+    (steps, artifacts, display, service and program), once that module is loaded."""
+
     def __init__(self, args):
-        self.args = args
+        super().__init__(args, "package-")
+        # A failing command or file operation fails its step, not the whole run.
+        self.STEP_ERRORS = (e2e.Failure, subprocess.SubprocessError, OSError)
         self.home_address = "http://127.0.0.1:%d" % args.port
         self.homepage = self.home_address + "/site/index.html"
-        self.failures = []
-        self.program = None
-        self.display = self.service = self.x = None
         self.user_made = False
         self.installed = False
         self.packages_before = installed_packages()
@@ -103,24 +105,6 @@ class Run:
         roots = {os.path.realpath(p) for p in (self.args.package_dir, self.args.e2e,
                                                self.args.demo, self.args.artifacts)}
         return {os.path.dirname(r) for r in roots} | roots
-
-    def artifact(self, name):
-        return os.path.join(self.args.artifacts, name)
-
-    def step(self, name, action):
-        print("--- %s" % name, flush=True)
-        try:
-            action()
-            print("    ok", flush=True)
-            return True
-        except (e2e.Failure, subprocess.SubprocessError, OSError) as e:
-            self.failures.append("%s: %s" % (name, e))
-            print("    FAILED: %s" % e, flush=True)
-            if self.x:
-                shot = self.artifact("package-failed-%d.png" % len(self.failures))
-                if self.x.screenshot(shot):
-                    print("    screenshot: %s" % shot, flush=True)
-            return False
 
     # --- set-up ---------------------------------------------------------------------------
 
@@ -155,11 +139,7 @@ class Run:
         os.chmod(opener, 0o755)
 
     def set_up_display(self):
-        self.display = e2e.Display(self.logs[0])
-        self.x = e2e.X(self.display.name, dict(os.environ))
-        self.service = e2e.Service(os.path.join(self.args.demo, "service.py"), self.args.port,
-                                   os.path.join(self.tmp, "requests.jsonl"), self.logs[1])
-        self.x.xdotool("mousemove", str(e2e.REST[0]), str(e2e.REST[1]))
+        self.start_display_and_service(dict(os.environ), *self.logs)
 
     # --- the runs -------------------------------------------------------------------------
 
@@ -183,11 +163,6 @@ class Run:
         self.end_program()
         if status != 0:
             raise e2e.Failure("the program ended with status %d" % status)
-
-    def end_program(self):
-        if self.program:
-            self.program.kill()
-            self.program = None
 
     def state_file(self, name):
         return os.path.join(self.state, name)
@@ -310,10 +285,7 @@ class Run:
             self.end_program()
 
     def close(self):
-        self.end_program()
-        for part in (self.service, self.display):
-            if part:
-                part.stop()
+        self.stop_all()
         for log in self.logs:
             log.close()
         if self.installed:
@@ -367,7 +339,7 @@ def main():
         return 1
 
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit("stopped by SIGTERM"))
-    run_ = Run(args)
+    run_ = type("Run", (PackageRun, e2e.Session), {})(args)
     try:
         run_.run()
     except BaseException:
@@ -375,14 +347,8 @@ def main():
         run_.failures.append("unexpected error")
     finally:
         run_.close()
-    if run_.failures:
-        print("\n%d check(s) failed:" % len(run_.failures))
-        for f in run_.failures:
-            print("  - " + f)
-        print("program output: %s" % run_.artifact("package-program.log"))
-        return 1
-    print("all package install checks passed")
-    return 0
+    return e2e.report(run_.failures, run_.artifact("package-program.log"),
+                      "all package install checks passed")
 
 
 if __name__ == "__main__":

@@ -25,22 +25,20 @@ protected:
                     load(fake, url.value().toString(QUrl::FullyEncoded));
             } else if (call.startsWith("Navigate2(")) {
                 const FakePane::Navigate2Call post = fake->navigate2Calls[servedPosts_++];
-                if (post.sent) {
-                    posts_.append({post.url, arrived(post)});
-                    load(fake, post.url);
-                }
+                if (post.sent)
+                    load(fake, post.url, arrived(post));
             } else if (call == "Refresh" && !fake->LocationURL().isEmpty()) {
                 load(fake, fake->LocationURL());
             }
         }
     }
     void settle(BrowserPane*) override { QCoreApplication::processEvents(); }
-    QList<ArrivedPost> postsArrived(const QString& path) const override
+    QList<ArrivedRequest> requestsArrived(const QString& path) const override
     {
-        QList<ArrivedPost> result;
-        for (const auto& [url, post] : posts_) {
+        QList<ArrivedRequest> result;
+        for (const auto& [url, request] : requests_) {
             if (url == address(path))
-                result.append(post);
+                result.append(request);
         }
         return result;
     }
@@ -57,22 +55,23 @@ protected:
     {
         servedCalls_ = 0;
         servedPosts_ = 0;
-        posts_.clear();
+        requests_.clear();
     }
 
 private:
-    // "/slow" never answers: its load begins and stays open.
-    void load(FakePane* fake, const QString& url)
+    // The request arrives; "/slow" never answers: its load begins and stays open.
+    void load(FakePane* fake, const QString& url, const ArrivedRequest& request = {"GET", {}, {}})
     {
+        requests_.append({url, request});
         if (QUrl(url).path() == "/slow")
             fake->fireDownloadBegin();
         else
             fake->fireLoad(url);
     }
     // The "Name: value" lines as a server would read them.
-    static ArrivedPost arrived(const FakePane::Navigate2Call& call)
+    static ArrivedRequest arrived(const FakePane::Navigate2Call& call)
     {
-        ArrivedPost post{call.postData, {}};
+        ArrivedRequest post{"POST", call.postData, {}};
         for (const QString& line : call.headers.split("\r\n")) {
             const qsizetype colon = line.indexOf(u':');
             if (colon > 0 && !line.left(colon).trimmed().isEmpty())
@@ -84,7 +83,7 @@ private:
 
     qsizetype servedCalls_ = 0;
     qsizetype servedPosts_ = 0;
-    QList<QPair<QString, ArrivedPost>> posts_;
+    QList<QPair<QString, ArrivedRequest>> requests_;
 };
 
 QTEST_MAIN(tst_PaneContractFake)

@@ -58,8 +58,13 @@ public:
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
     bool loading() const { return loading_; }
-    // The renderer died: the shown document is gone until Refresh brings it back.
-    void crashRenderer() { hasDocument_ = false; }
+    // The renderer died: the shown document is gone until Refresh brings it back, and
+    // RendererGone says so.
+    void crashRenderer()
+    {
+        hasDocument_ = false;
+        emit RendererGone();
+    }
     void clearCalls();
 
     void fireStatusTextChange(const QString& text);

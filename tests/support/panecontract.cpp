@@ -1,5 +1,6 @@
 #include "support/panecontract.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 void PaneEventLog::attach(BrowserPane* pane)
@@ -37,7 +38,7 @@ void PaneEventLog::handleDocumentComplete(const QString& url)
     events.append("DocumentComplete " + url);
 }
 
-QByteArray ArrivedPost::header(const QByteArray& name) const
+QByteArray ArrivedRequest::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -87,6 +88,9 @@ void PaneContract::navigateLoadsWithTheEventsInOrder()
                  .join(" | "));
     QCOMPARE(pane_->LocationURL(), url);
     QVERIFY(pane_->hasDocument());
+    const QList<ArrivedRequest> requests = requestsArrived("/page");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, QByteArray("GET"));
 }
 
 void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText_data()
@@ -96,6 +100,12 @@ void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText_data()
     QTest::newRow("empty: nothing to open") << QString() << false;
     QTest::newRow("unreadable") << QStringLiteral("foo bar") << true;
     QTest::newRow("only spaces") << QStringLiteral("   ") << true;
+    // Script from the address box would run in the page shown, the service's included.
+    QTest::newRow("javascript") << QStringLiteral("javascript:location.href='/second'") << true;
+    QTest::newRow("javascript, spaced and in capitals")
+        << QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'") << true;
+    QTest::newRow("javascript with a tab inside")
+        << QStringLiteral("java\tscript:location.href='/second'") << true;
 }
 
 void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText()
@@ -114,6 +124,8 @@ void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText()
     QCOMPARE(log_->events, QStringList());
     QCOMPARE(pane_->LocationURL(), address("/page"));
     QVERIFY(pane_->hasDocument());
+    QCOMPARE(requestsArrived("/page").size(), 1);
+    QCOMPARE(requestsArrived("/second").size(), 0);
 }
 
 void PaneContract::historyCommandsOnAnEmptyHistoryDoNothing()
@@ -156,8 +168,9 @@ void PaneContract::navigate2PostsBodyAndHeaders()
 
     QVERIFY(pane_->Navigate2(address("/post"), 0, QString(), body, headers).ok());
     serve(pane_.get());
-    QTRY_COMPARE(postsArrived("/post").size(), 1);
-    const ArrivedPost post = postsArrived("/post").first();
+    QTRY_COMPARE(requestsArrived("/post").size(), 1);
+    const ArrivedRequest post = requestsArrived("/post").first();
+    QCOMPARE(post.method, QByteArray("POST"));
     QCOMPARE(post.body, body);
     QCOMPARE(post.header("Content-Type"), contentType);
     QCOMPARE(post.header("X-Extra"), extra);
@@ -188,13 +201,14 @@ void PaneContract::navigate2RefusesAddressesThatCannotTakeAPost()
     settle(pane_.get());
     QCOMPARE(log_->events, QStringList());
     QCOMPARE(pane_->LocationURL(), address("/page"));
-    QCOMPARE(postsArrived("/post").size(), 0);
+    QCOMPARE(requestsArrived("/post").size(), 0);
 }
 
 void PaneContract::stopEndsALoadWithoutADocument()
 {
     QVERIFY(pane_->Navigate(address("/slow")).ok());
     serve(pane_.get());
+    QTRY_COMPARE(requestsArrived("/slow").size(), 1);
     QTRY_COMPARE(log_->count("DownloadBegin"), 1);
     pane_->Stop();
     serve(pane_.get());
@@ -212,7 +226,9 @@ void PaneContract::stopEndsALoadWithoutADocument()
 void PaneContract::refreshBringsThePageBackAfterACrash()
 {
     loadPage("/page");
+    QSignalSpy gone(pane_.get(), &BrowserPane::RendererGone);
     QVERIFY(crashRenderer(pane_.get()));
+    QTRY_COMPARE(gone.size(), 1);
     QVERIFY(!pane_->hasDocument());
     log_->events.clear();
 

@@ -32,8 +32,9 @@ private:
     void handleDocumentComplete(const QString& url);
 };
 
-// A POST as it arrived where the pane sent it.
-struct ArrivedPost {
+// A request as it arrived where the pane sent it.
+struct ArrivedRequest {
+    QByteArray method;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
 
@@ -54,7 +55,8 @@ protected:
     virtual void serve(BrowserPane* pane) = 0;
     // Lets everything the pane has set going show up.
     virtual void settle(BrowserPane* pane) = 0;
-    virtual QList<ArrivedPost> postsArrived(const QString& path) const = 0;
+    // The requests for one of those pages, in the order they came.
+    virtual QList<ArrivedRequest> requestsArrived(const QString& path) const = 0;
     // Ends the pane's renderer as a crash would; false if it could not.
     virtual bool crashRenderer(BrowserPane* pane) = 0;
     // Print jobs the pane started (each asks the print prompt once).

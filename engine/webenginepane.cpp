@@ -267,8 +267,6 @@ void WebEnginePane::release()
     page_->disconnect(this);
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;
-    // The view sends events to the wheel filter while it is being destroyed, when it is
-    // no longer a view: stop filtering first.
     view_->removeEventFilter(this);
     for (QObject* child : view_->children())
         child->removeEventFilter(this);
@@ -325,7 +323,9 @@ void WebEnginePane::watchWheel()
 
 bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::ChildAdded)
+    // The view also passes events through here while its parent deletes it, when it is no
+    // longer a view: ask what the object is rather than compare it with view_.
+    if (event->type() == QEvent::ChildAdded && qobject_cast<QWebEngineView*>(watched))
         watchWheel();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -1,10 +1,10 @@
 // Start reading here: prepare the engine, make the application, show the main window.
 #include "core/privatefolder.h"
-#include "engine/enginesetup.h"
 #include "engine/dialogprompts.h"
-#include "platform/shellopen.h"
+#include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
 #include "files/statefolder.h"
+#include "platform/shellopen.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -15,8 +15,8 @@
 #include <QUrl>
 #include <QWebEngineProfile>
 
-#include <memory>
 #include <unistd.h>
+#include <memory>
 
 int main(int argc, char* argv[])
 {

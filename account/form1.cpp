@@ -45,14 +45,16 @@ Form1::Form1(QString stateFolder, Yield yield, ShowError showError, const QIcon&
       save(placed(new QPushButton(tr("Save"), this), "save", twips::rect(1080, 2520, 1575, 375))),
       userTxt(placed(new QLineEdit(this), "userTxt", twips::rect(1080, 1440, 3135, 285))),
       passTxt(placed(new QLineEdit(this), "passTxt", twips::rect(1080, 1920, 3135, 285))),
-      cancel(placed(new QPushButton(tr("Cancel"), this), "cancel", twips::rect(2760, 2520, 1575, 375))),
+      cancel(placed(new QPushButton(tr("Cancel"), this), "cancel",
+                    twips::rect(2760, 2520, 1575, 375))),
       Label1(label(this, "Label1", tr("User Name:"), twips::rect(120, 1440, 975, 375))),
       Label2(label(this, "Label2", tr("Password:"), twips::rect(120, 1920, 975, 375))),
       // Label3 is shown exactly as the window definition gives it, spelling included.
-      Label3(label(this, "Label3",
-                   tr("To avoid the inital Corvalent login process, you can store your password "
-                      "in the Corvalent program. This will log you in when the program is started. "),
-                   twips::rect(600, 360, 3855, 855))),
+      Label3(
+          label(this, "Label3",
+                tr("To avoid the inital Corvalent login process, you can store your password "
+                   "in the Corvalent program. This will log you in when the program is started. "),
+                twips::rect(600, 360, 3855, 855))),
       stateFolder_(std::move(stateFolder)),
       yield_(yield ? std::move(yield) : Yield([] { QCoreApplication::processEvents(); })),
       showError_(std::move(showError))

@@ -35,9 +35,9 @@ void loadPasswordInit(const LoginContext& ctx)
         qCInfo(lcAccount) << "login: the credentials file" << path
                           << "could not be read, logging in with empty fields:" << read.failure();
 
-    const QString plain = unscramble
-        ? unscramble(content, kCredentialKey)
-        : EncryptDecrypt(content, kCredentialKey, [] { QCoreApplication::processEvents(); });
+    const QString plain = unscramble ? unscramble(content, kCredentialKey)
+                                     : EncryptDecrypt(content, kCredentialKey,
+                                                      [] { QCoreApplication::processEvents(); });
 
     QByteArray postData;
     // The failures' messages name no field value; the body itself is never logged.
@@ -46,8 +46,7 @@ void loadPasswordInit(const LoginContext& ctx)
                           << packed.failure();
     if (pane) {
         if (Status sent = pane->Navigate2(url, 0, QString(), postData, formHeaderText()); !sent)
-            qCInfo(lcAccount) << "login: the service pane refused the login post"
-                              << sent.failure();
+            qCInfo(lcAccount) << "login: the service pane refused the login post" << sent.failure();
     }
     if (tabs)
         tabs->selectTab(1);

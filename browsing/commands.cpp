@@ -14,8 +14,7 @@ namespace browsing {
 
 Commands::Commands(CommandContext context, QObject* parent)
     : QObject(parent), c_(std::move(context)), Web(c_.Web), Web2(c_.Web2), TabStrip1(c_.TabStrip1)
-{
-}
+{}
 
 // Toolbars: the key picks the action; a failure inside an action is ignored. Both
 // toolbars share the keys that act on their own pane and the help key.
@@ -96,8 +95,8 @@ Status Commands::mnuDuzu_Click()
     const QString path = files::appFile(c_.stateFolder, QStringLiteral("setHomepage.txt"));
     const Result<QString> homepage = files::readText(path);
     if (!homepage) {
-        qCInfo(lcBrowsing) << "Home: skipped, the homepage file" << path << "could not be read:"
-                           << homepage.failure();
+        qCInfo(lcBrowsing) << "Home: skipped, the homepage file" << path
+                           << "could not be read:" << homepage.failure();
         return homepage.status();
     }
     if (!Web || !TabStrip1)

@@ -11,7 +11,9 @@
 class BrowserPane;
 class ShellOpen;
 class TabStrip;
-namespace tools { class SiteQueries; }
+namespace tools {
+class SiteQueries;
+}
 
 namespace browsing {
 

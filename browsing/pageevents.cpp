@@ -10,8 +10,7 @@ PageEvents::PageEvents(BrowserPane* web, AddressBox* urlbox, TextSetter setStatu
                        TextSetter setCaption, QObject* parent)
     : QObject(parent), Web(web), Urlbox(urlbox), setStatusMessage_(std::move(setStatusMessage)),
       setCaption_(std::move(setCaption))
-{
-}
+{}
 
 Status PageEvents::Urlbox_KeyPress(int& KeyAscii)
 {

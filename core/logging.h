@@ -10,11 +10,11 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
-#define CORV_LOGGING_CATEGORY(function, name)                                                     \
-    inline const QLoggingCategory& function()                                                     \
-    {                                                                                             \
-        static const QLoggingCategory category(name, QtWarningMsg);                               \
-        return category;                                                                          \
+#define CORV_LOGGING_CATEGORY(function, name)                       \
+    inline const QLoggingCategory& function()                       \
+    {                                                               \
+        static const QLoggingCategory category(name, QtWarningMsg); \
+        return category;                                            \
     }
 
 CORV_LOGGING_CATEGORY(lcCore, "corvalent.core")

@@ -4,16 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace {
 
 Status failure(const QString& path, int error)
 {
-    return Status::fail(errors::PathFileAccess, QStringLiteral("Path/File access error (%1: %2)")
-                                                    .arg(QDir::toNativeSeparators(path),
-                                                         qt_error_string(error)));
+    return Status::fail(errors::PathFileAccess,
+                        QStringLiteral("Path/File access error (%1: %2)")
+                            .arg(QDir::toNativeSeparators(path), qt_error_string(error)));
 }
 
 }

@@ -42,8 +42,7 @@ QProcessEnvironment userEnvironment(QProcessEnvironment current)
     QMutexLocker lock(&g_mutex);
     for (auto it = g_changes.cbegin(); it != g_changes.cend(); ++it) {
         const QString name = QString::fromLocal8Bit(it.key());
-        if (!current.contains(name)
-            || current.value(name).toLocal8Bit() != it->program)
+        if (!current.contains(name) || current.value(name).toLocal8Bit() != it->program)
             continue;
         if (it->user)
             current.insert(name, QString::fromLocal8Bit(*it->user));

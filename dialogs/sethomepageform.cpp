@@ -21,13 +21,10 @@ const QString kExampleAddress = QStringLiteral("https://duckduckgo.com/");
 
 setHomepageForm::setHomepageForm(QString stateFolder, ErrorSink showError, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
-    , Label1(new QLabel(this))
-    , setHomepageTextField(new QLineEdit(this))
-    , Label2(new QLabel(this))
-    , Command1(new QPushButton(this))
-    , stateFolder_(std::move(stateFolder))
-    , showError_(std::move(showError))
+                          | Qt::WindowCloseButtonHint),
+      Label1(new QLabel(this)), setHomepageTextField(new QLineEdit(this)), Label2(new QLabel(this)),
+      Command1(new QPushButton(this)), stateFolder_(std::move(stateFolder)),
+      showError_(std::move(showError))
 {
     if (!showError_) {
         showError_ = [this](const QString& title, const QString& text) {
@@ -100,7 +97,10 @@ void setHomepageForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QString setHomepageForm::homepageFile() const { return files::appFile(stateFolder_, kHomepageFile); }
+QString setHomepageForm::homepageFile() const
+{
+    return files::appFile(stateFolder_, kHomepageFile);
+}
 
 void setHomepageForm::Form_Load()
 {

@@ -4,7 +4,6 @@
 #include "platform/shellopen.h"
 
 #include <QElapsedTimer>
-#include <memory>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -31,12 +31,13 @@ QPushButton* rowButton(const QString& text, const QString& objectName, QWidget* 
 
 bool askCancelDownloads(QWidget* parent, int running)
 {
-    const QString text = running == 1
-        ? QStringLiteral("A download is still running. Cancel it and exit?")
-        : QStringLiteral("%1 downloads are still running. Cancel them and exit?").arg(running);
+    const QString text =
+        running == 1
+            ? QStringLiteral("A download is still running. Cancel it and exit?")
+            : QStringLiteral("%1 downloads are still running. Cancel them and exit?").arg(running);
     return QMessageBox::question(parent, QStringLiteral("Downloads"), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 std::function<qint64()> steadyClock()
@@ -66,18 +67,13 @@ QString timeLeftText(qint64 seconds)
 
 DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qint64()> now,
                          QWidget* parent)
-    : QFrame(parent),
-      name(new QLabel(this)),
-      progress(new QProgressBar(this)),
-      sizeText(new QLabel(this)),
-      speedText(new QLabel(this)),
+    : QFrame(parent), name(new QLabel(this)), progress(new QProgressBar(this)),
+      sizeText(new QLabel(this)), speedText(new QLabel(this)),
       cancelButton(rowButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), this)),
       openButton(rowButton(QStringLiteral("Open"), QStringLiteral("open"), this)),
       folderButton(rowButton(QStringLiteral("Open folder"), QStringLiteral("openFolder"), this)),
-      retryButton(rowButton(QStringLiteral("Retry"), QStringLiteral("retry"), this)),
-      item_(item),
-      shell_(shell),
-      now_(std::move(now))
+      retryButton(rowButton(QStringLiteral("Retry"), QStringLiteral("retry"), this)), item_(item),
+      shell_(shell), now_(std::move(now))
 {
     setFrameShape(QFrame::StyledPanel);
     const QString fileName = QFileInfo(item->filePath()).fileName();
@@ -149,38 +145,39 @@ void DownloadRow::handleItemChanged()
     progress->setVisible(running || state == DownloadItem::State::Finished);
 
     switch (state) {
-    case DownloadItem::State::Running: {
-        if (total > 0) {
+        case DownloadItem::State::Running: {
+            if (total > 0) {
+                progress->setRange(0, kBarSteps);
+                progress->setValue(
+                    int(qBound<qint64>(0, received * kBarSteps / total, qint64(kBarSteps))));
+                sizeText->setText(QStringLiteral("%1 of %2")
+                                      .arg(downloadSizeText(received), downloadSizeText(total)));
+            } else {
+                progress->setRange(0, 0);  // the size is unknown: a busy bar
+                sizeText->setText(downloadSizeText(received));
+            }
+            sample();
+            QString speed;
+            if (bytesPerSecond_ >= 0) {
+                speed = downloadSizeText(qint64(bytesPerSecond_)) + QStringLiteral("/s");
+                if (total > 0 && bytesPerSecond_ > 0)
+                    speed += QStringLiteral(", ")
+                             + timeLeftText(qint64((total - received) / bytesPerSecond_ + 0.5));
+            }
+            speedText->setText(speed);
+            break;
+        }
+        case DownloadItem::State::Finished:
             progress->setRange(0, kBarSteps);
-            progress->setValue(int(qBound<qint64>(0, received * kBarSteps / total, qint64(kBarSteps))));
-            sizeText->setText(QStringLiteral("%1 of %2").arg(downloadSizeText(received),
-                                                             downloadSizeText(total)));
-        } else {
-            progress->setRange(0, 0); // the size is unknown: a busy bar
-            sizeText->setText(downloadSizeText(received));
-        }
-        sample();
-        QString speed;
-        if (bytesPerSecond_ >= 0) {
-            speed = downloadSizeText(qint64(bytesPerSecond_)) + QStringLiteral("/s");
-            if (total > 0 && bytesPerSecond_ > 0)
-                speed += QStringLiteral(", ")
-                       + timeLeftText(qint64((total - received) / bytesPerSecond_ + 0.5));
-        }
-        speedText->setText(speed);
-        break;
-    }
-    case DownloadItem::State::Finished:
-        progress->setRange(0, kBarSteps);
-        progress->setValue(kBarSteps);
-        sizeText->setText(QStringLiteral("Finished, %1").arg(downloadSizeText(received)));
-        break;
-    case DownloadItem::State::Cancelled:
-        sizeText->setText(QStringLiteral("Cancelled"));
-        break;
-    case DownloadItem::State::Failed:
-        sizeText->setText(QStringLiteral("Failed: %1").arg(item_->failureReason()));
-        break;
+            progress->setValue(kBarSteps);
+            sizeText->setText(QStringLiteral("Finished, %1").arg(downloadSizeText(received)));
+            break;
+        case DownloadItem::State::Cancelled:
+            sizeText->setText(QStringLiteral("Cancelled"));
+            break;
+        case DownloadItem::State::Failed:
+            sizeText->setText(QStringLiteral("Failed: %1").arg(item_->failureReason()));
+            break;
     }
     if (!running) {
         sampleTime_ = -1;
@@ -189,11 +186,8 @@ void DownloadRow::handleItemChanged()
 }
 
 DownloadsWindow::DownloadsWindow(ShellOpen& shell, std::function<qint64()> now, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      shell_(shell),
-      now_(now ? std::move(now) : steadyClock()),
-      cancelPrompt_(askCancelDownloads),
-      list_(new QVBoxLayout),
+    : QWidget(parent, Qt::Window), shell_(shell), now_(now ? std::move(now) : steadyClock()),
+      cancelPrompt_(askCancelDownloads), list_(new QVBoxLayout),
       empty_(new QLabel(QStringLiteral("No downloads yet.")))
 {
     setObjectName(QStringLiteral("Downloads"));

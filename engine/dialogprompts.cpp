@@ -13,10 +13,7 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DialogPrompts", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("DialogPrompts", text); }
 
 }
 
@@ -78,5 +75,5 @@ bool DialogPrompts::askCertificateException(QWidget* parent, const QUrl& url,
             .arg(url.host(), description);
     return QMessageBox::question(parent, tr("Certificate Error"), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }

@@ -19,8 +19,7 @@ QString partialPathFor(const QString& path)
 EngineDownload::EngineDownload(QString filePath, QUrl url, Refetch refetch, QObject* parent)
     : DownloadItem(parent), filePath_(std::move(filePath)), url_(std::move(url)),
       refetch_(std::move(refetch))
-{
-}
+{}
 
 EngineDownload::~EngineDownload()
 {
@@ -89,23 +88,23 @@ void EngineDownload::handleRequestStateChanged()
     if (!request_ || state_ != State::Running)
         return;
     switch (request_->state()) {
-    case QWebEngineDownloadRequest::DownloadCompleted:
-        received_ = request_->receivedBytes();
-        total_ = request_->totalBytes();
-        finish();
-        break;
-    case QWebEngineDownloadRequest::DownloadCancelled:
-        removePartial();
-        state_ = State::Cancelled;
-        emit changed();
-        break;
-    case QWebEngineDownloadRequest::DownloadInterrupted:
-        removePartial();
-        fail(request_->interruptReasonString());
-        break;
-    default:
-        handleRequestProgress();
-        break;
+        case QWebEngineDownloadRequest::DownloadCompleted:
+            received_ = request_->receivedBytes();
+            total_ = request_->totalBytes();
+            finish();
+            break;
+        case QWebEngineDownloadRequest::DownloadCancelled:
+            removePartial();
+            state_ = State::Cancelled;
+            emit changed();
+            break;
+        case QWebEngineDownloadRequest::DownloadInterrupted:
+            removePartial();
+            fail(request_->interruptReasonString());
+            break;
+        default:
+            handleRequestProgress();
+            break;
     }
 }
 
@@ -120,7 +119,8 @@ void EngineDownload::finish()
                             QFile::encodeName(filePath_).toStdString(), error);
     if (error) {
         QFile::remove(written);
-        fail(QStringLiteral("Could not save the file: %1").arg(QString::fromStdString(error.message())));
+        fail(QStringLiteral("Could not save the file: %1")
+                 .arg(QString::fromStdString(error.message())));
         return;
     }
     state_ = State::Finished;

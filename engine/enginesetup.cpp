@@ -33,8 +33,8 @@ void chooseSceneGraph(const QString& driDirectory)
 {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         return;
-    const QStringList renderNodes = QDir(driDirectory).entryList(
-        {QStringLiteral("renderD*")}, QDir::Files | QDir::System);
+    const QStringList renderNodes =
+        QDir(driDirectory).entryList({QStringLiteral("renderD*")}, QDir::Files | QDir::System);
     if (renderNodes.isEmpty()) {
         programenv::set("QT_QUICK_BACKEND", "software");
         // Nothing draws with OpenGL then, yet Qt would still open a context through

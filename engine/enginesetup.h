@@ -1,8 +1,8 @@
 #pragma once
 // What Qt WebEngine needs before the application object exists, and the program's
 // one persistent profile.
-#include <QString>
 #include <sys/types.h>
+#include <QString>
 
 class QObject;
 class QTextStream;

@@ -1,10 +1,10 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "core/typedaddress.h"
 #include "engine/enginedownload.h"
 #include "platform/prompts.h"
 #include "platform/zoomsteps.h"
-#include "core/typedaddress.h"
 
 #include <QAuthenticator>
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QPageRanges>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
@@ -20,7 +21,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -69,7 +69,7 @@ bool isDocumentShown(const QWebEngineLoadingInfo& info)
     // A load that ended stopped (the user's Stop, or a load that became a file
     // download) leaves no new document; a failed one shows its error page.
     return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-        || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
 }
 
 }
@@ -92,11 +92,8 @@ HeaderList parseHeaderLines(const QString& headers)
 
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
-    : BrowserPane(parent)
-    , profile_(profile)
-    , prompts_(prompts)
-    , container_(new QWidget(parentWidget))
-    , view_(new QWebEngineView(container_))
+    : BrowserPane(parent), profile_(profile), prompts_(prompts),
+      container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_))
 {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,25 +141,13 @@ void WebEnginePane::connectPage()
             &WebEnginePane::handlePageFindTextFinished);
 }
 
-QWidget* WebEnginePane::widget()
-{
-    return container_;
-}
+QWidget* WebEnginePane::widget() { return container_; }
 
-QWebEngineView* WebEnginePane::view() const
-{
-    return view_;
-}
+QWebEngineView* WebEnginePane::view() const { return view_; }
 
-QWebEnginePage* WebEnginePane::page() const
-{
-    return page_;
-}
+QWebEnginePage* WebEnginePane::page() const { return page_; }
 
-void WebEnginePane::setServiceHost(const QString& host)
-{
-    serviceHost_ = host.toLower();
-}
+void WebEnginePane::setServiceHost(const QString& host) { serviceHost_ = host.toLower(); }
 
 Status WebEnginePane::Navigate(const QString& address)
 {
@@ -248,10 +233,7 @@ void WebEnginePane::PrintWithPrompt()
     view_->print(printer_.get());
 }
 
-bool WebEnginePane::hasDocument() const
-{
-    return hasDocument_;
-}
+bool WebEnginePane::hasDocument() const { return hasDocument_; }
 
 QString WebEnginePane::LocationURL() const
 {
@@ -292,10 +274,7 @@ void WebEnginePane::stopFinding()
         page_->findText(QString());
 }
 
-qreal WebEnginePane::zoomFactor() const
-{
-    return zoom_;
-}
+qreal WebEnginePane::zoomFactor() const { return zoom_; }
 
 void WebEnginePane::setZoomFactor(qreal factor)
 {
@@ -385,10 +364,7 @@ QString WebEnginePane::suggestedSavePath(const QWebEngineDownloadRequest* reques
     return folder.filePath(request->suggestedFileName());
 }
 
-void WebEnginePane::handlePageLoadStarted()
-{
-    emit DownloadBegin();
-}
+void WebEnginePane::handlePageLoadStarted() { emit DownloadBegin(); }
 
 void WebEnginePane::handlePageLoadFinished(bool ok)
 {
@@ -414,10 +390,7 @@ void WebEnginePane::handlePageUrlChanged(const QUrl& url)
     emit NavigateComplete2(url.toString(QUrl::FullyEncoded));
 }
 
-void WebEnginePane::handlePageLinkHovered(const QString& url)
-{
-    emit StatusTextChange(url);
-}
+void WebEnginePane::handlePageLinkHovered(const QString& url) { emit StatusTextChange(url); }
 
 // A window a script opens without the user's click is dropped, as a popup blocker drops
 // it. One the user asked for replaces this pane's page as the engine opened it, so a

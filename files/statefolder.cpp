@@ -37,10 +37,7 @@ QString userDataHome()
     return userDataHome(qEnvironmentVariable("XDG_DATA_HOME"), home);
 }
 
-QString userDataFolder(const QString& dataHome)
-{
-    return dataHome + QStringLiteral("/corvalent");
-}
+QString userDataFolder(const QString& dataHome) { return dataHome + QStringLiteral("/corvalent"); }
 
 bool canWriteFolder(const QString& folder)
 {

@@ -16,7 +16,8 @@ struct Folders {
     // One folder for both: the state files next to the executable.
     Folders(QString appFolder) : app(appFolder), state(std::move(appFolder)) {}
     Folders(QString appFolder, QString stateFolder)
-        : app(std::move(appFolder)), state(std::move(stateFolder)) {}
+        : app(std::move(appFolder)), state(std::move(stateFolder))
+    {}
 
     QString app;    // help.html
     QString state;  // setInit.txt, setHomepage.txt, pd1.txt

@@ -3,8 +3,8 @@
 #include "account/credentials.h"
 #include "account/formpost.h"
 #include "account/scrambler.h"
-#include "formcheck.h"
 #include "core/codepage.h"
+#include "formcheck.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // read: as Windows-1252 bytes (always encodable) or as UTF-8 text (which may hold
 // characters outside the code page).
 #include "account/formpost.h"
-#include "formcheck.h"
 #include "core/codepage.h"
+#include "formcheck.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // What a pane makes of an address given as text, read as UTF-8.
-#include "formcheck.h"
 #include "core/typedaddress.h"
+#include "formcheck.h"
 
 #include <QString>
 
@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const Result<QUrl> url = urlForTypedAddress(text);
     if (text.isEmpty()) {
         FUZZ_CHECK(url.ok() && url.value().isEmpty());

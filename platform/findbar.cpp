@@ -32,9 +32,7 @@ constexpr int kCornerGap = 4;
 }
 
 FindBar::FindBar(BrowserPane* pane)
-    : QFrame(pane->widget()),
-      field(new QLineEdit(this)),
-      result(new QLabel(this)),
+    : QFrame(pane->widget()), field(new QLineEdit(this)), result(new QLabel(this)),
       previous(button(QStringLiteral("\u25B2"), QStringLiteral("Previous match"), this)),
       next(button(QStringLiteral("\u25BC"), QStringLiteral("Next match"), this)),
       closeButton(button(QStringLiteral("\u2715"), QStringLiteral("Close find bar"), this)),

@@ -2,8 +2,8 @@
 #include "platform/logging.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QKeyEvent>
+#include <QWidget>
 
 #ifdef CORV_HAVE_X11
 #include <QtGui/qguiapplication_platform.h>

@@ -13,8 +13,7 @@ DesktopShellOpen::DesktopShellOpen(QString opener) : opener_(std::move(opener)) 
 bool DesktopShellOpen::open(const QString& path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
-    const QString program =
-        opener_.isEmpty() ? QString() : QStandardPaths::findExecutable(opener_);
+    const QString program = opener_.isEmpty() ? QString() : QStandardPaths::findExecutable(opener_);
     if (program.isEmpty()) {
         const bool opened = QDesktopServices::openUrl(url);
         if (!opened)

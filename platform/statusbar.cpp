@@ -35,7 +35,11 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), picture_(new QLabel)
     panels_ << text;
     addPermanentWidget(first, 1);
 
-    const struct { const char* name; int widthTwips; const char* caption; } fixed[] = {
+    const struct {
+        const char* name;
+        int widthTwips;
+        const char* caption;
+    } fixed[] = {
         {"StatusBar1.panel2", 1440, ""},
         {"StatusBar1.panel3", 540, "NUM"},
         {"StatusBar1.panel4", 540, "CAPS"},

@@ -33,8 +33,7 @@ QString buttonText(const QString& caption)
 }
 
 Toolbar::Toolbar(int buttonWidthTwips, int heightTwips, QWidget* parent)
-    : QToolBar(parent),
-      buttonWidth_(twips::toPixels(buttonWidthTwips)),
+    : QToolBar(parent), buttonWidth_(twips::toPixels(buttonWidthTwips)),
       buttonHeight_(twips::toPixels(heightTwips))
 {
     setMovable(false);

@@ -5,8 +5,8 @@
 
 namespace zoomsteps {
 
-inline constexpr std::array<qreal, 17> kSteps = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                                 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+inline constexpr std::array<qreal, 17> kSteps = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                                 1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
 
 // The next step above (direction > 0) or below (direction < 0) factor; a factor between
 // steps moves to the nearest step in that direction, and the ends stay where they are.

@@ -18,9 +18,9 @@ namespace {
 // Index 0 is picture 1. The list keeps all 11 pictures of the window definition;
 // pictures 4 and 9 belong to no button.
 constexpr std::array<const char*, 11> kPictureFiles = {
-    ":/pictures/back.svg",    ":/pictures/forward.svg",      ":/pictures/links.svg",
-    ":/pictures/go.svg",      ":/pictures/home.svg",         ":/pictures/help.svg",
-    ":/pictures/print.svg",   ":/pictures/refresh.svg",      ":/pictures/globe-search.svg",
+    ":/pictures/back.svg",     ":/pictures/forward.svg", ":/pictures/links.svg",
+    ":/pictures/go.svg",       ":/pictures/home.svg",    ":/pictures/help.svg",
+    ":/pictures/print.svg",    ":/pictures/refresh.svg", ":/pictures/globe-search.svg",
     ":/pictures/siteinfo.svg", ":/pictures/stop.svg",
 };
 constexpr int kStatusGlobeSize = 20;
@@ -50,10 +50,7 @@ QIcon appIcon()
     return iconOfSizes(":/icons/hicolor/%1x%1/apps/corvalent.png", {16, 32, 48, 64, 128});
 }
 
-QIcon form1Icon()
-{
-    return iconOfSizes(":/icons/form1/form1-%1.png", {16, 32, 48, 64});
-}
+QIcon form1Icon() { return iconOfSizes(":/icons/form1/form1-%1.png", {16, 32, 48, 64}); }
 
 QPixmap statusGlobe(qreal dpr)
 {

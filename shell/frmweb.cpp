@@ -75,8 +75,7 @@ constexpr int kClientHeight = 9810;
 
 frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane, ShellOpen& shell,
                DialogWindows& dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      client_(named(new QWidget(this), "client")),
+    : QMainWindow(parent), client_(named(new QWidget(this), "client")),
       Toolbar1(named(new Toolbar(1080, 540, client_), "Toolbar1")),
       Web(namedPane(makePane, client_, "Web")),
       StatusBar1(named(new StatusBar(this), "StatusBar1")),
@@ -86,11 +85,8 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
       Web2(namedPane(makePane, client_, "Web2")),
       picboxAddress(named(new QWidget(client_), "picboxAddress")),
       Label1(named(new QLabel(QStringLiteral("Address:"), picboxAddress), "Label1")),
-      folders_(std::move(folders)),
-      serviceHome_(std::move(serviceHome)),
-      shell_(shell),
-      dialogs_(dialogs),
-      lockKeys_(new LockKeys(this)),
+      folders_(std::move(folders)), serviceHome_(std::move(serviceHome)), shell_(shell),
+      dialogs_(dialogs), lockKeys_(new LockKeys(this)),
       downloads_(std::make_unique<DownloadsWindow>(shell))
 {
     setObjectName(QStringLiteral("frmWeb"));
@@ -175,7 +171,12 @@ void frmWeb::createMenus()
 
 void frmWeb::createToolbars()
 {
-    struct Button { const char* caption; const char* key; int picture; const char* tip; };
+    struct Button {
+        const char* caption;
+        const char* key;
+        int picture;
+        const char* tip;
+    };
     static const Button site[] = {
         {"&Back", "back", 1, "Back"},
         {"&Forward", "forward", 2, "&Forward"},
@@ -191,14 +192,10 @@ void frmWeb::createToolbars()
         {"&Help", "help", 6, "&Help"},
     };
     static const Button service[] = {
-        {"&Back", "back", 1, "Back"},
-        {"&Forward", "forward", 2, "&Forward"},
-        {"&Stop", "stop", 11, "&Stop"},
-        {"&Refresh", "refresh", 8, "&Refresh"},
-        {"&Home", "home", 5, "&Home"},
-        {nullptr, nullptr, 0, nullptr},
-        {"&Print", "print", 7, "&Print"},
-        {"&Help", "help", 6, "&Help"},
+        {"&Back", "back", 1, "Back"},     {"&Forward", "forward", 2, "&Forward"},
+        {"&Stop", "stop", 11, "&Stop"},   {"&Refresh", "refresh", 8, "&Refresh"},
+        {"&Home", "home", 5, "&Home"},    {nullptr, nullptr, 0, nullptr},
+        {"&Print", "print", 7, "&Print"}, {"&Help", "help", 6, "&Help"},
     };
     const auto fill = [](Toolbar* bar, const auto& buttons) {
         for (const Button& b : buttons) {
@@ -215,9 +212,9 @@ void frmWeb::createToolbars()
 
 void frmWeb::createTabs()
 {
-    TabStrip1->addTabs({{QStringLiteral("Corvalent"),
-                         QStringLiteral("Click here to go to the Corvalent service")},
-                        {QStringLiteral("Site Browser"), QString()}});
+    TabStrip1->addTabs(
+        {{QStringLiteral("Corvalent"), QStringLiteral("Click here to go to the Corvalent service")},
+         {QStringLiteral("Site Browser"), QString()}});
 }
 
 // Positions as created; Form_Load moves several, Form_Resize sizes several.
@@ -265,7 +262,8 @@ void frmWeb::wireEvents()
             Qt::DirectConnection);
     connect(Web, &BrowserPane::StatusTextChange, pageEvents_,
             &browsing::PageEvents::Web_StatusTextChange);
-    connect(Web, &BrowserPane::DownloadBegin, pageEvents_, &browsing::PageEvents::Web_DownloadBegin);
+    connect(Web, &BrowserPane::DownloadBegin, pageEvents_,
+            &browsing::PageEvents::Web_DownloadBegin);
     connect(Web, &BrowserPane::DownloadComplete, pageEvents_,
             &browsing::PageEvents::Web_DownloadComplete);
     connect(Web, &BrowserPane::FileDownload, pageEvents_, &browsing::PageEvents::Web_FileDownload,
@@ -290,7 +288,10 @@ void frmWeb::wireEvents()
 // Keys with no menu item of their own; none takes a key the menus use.
 void frmWeb::createPageKeys()
 {
-    struct Key { QKeyCombination key; std::function<void()> run; };
+    struct Key {
+        QKeyCombination key;
+        std::function<void()> run;
+    };
     const Key keys[] = {
         {Qt::CTRL | Qt::Key_F, [this] { findInSelectedPane(false, false); }},
         {QKeyCombination(Qt::Key_F3), [this] { findInSelectedPane(true, false); }},
@@ -494,7 +495,8 @@ void frmWeb::mnuSetHomepage_Click() { ::mnuSetHomepage_Click(dialogs_.homepageFo
 void frmWeb::Web_RendererGone()
 {
     StatusBar1->setPanelText(
-        1, QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again."));
+        1,
+        QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again."));
 }
 
 void frmWeb::Web2_RendererGone()

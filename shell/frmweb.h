@@ -23,9 +23,16 @@ class ShellOpen;
 class StatusBar;
 class TabStrip;
 class Toolbar;
-namespace account { struct LoginContext; }
-namespace browsing { class Commands; class PageEvents; }
-namespace tools { class SiteQueries; }
+namespace account {
+struct LoginContext;
+}
+namespace browsing {
+class Commands;
+class PageEvents;
+}
+namespace tools {
+class SiteQueries;
+}
 
 class frmWeb : public QMainWindow {
     Q_OBJECT

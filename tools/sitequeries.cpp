@@ -21,8 +21,7 @@ SiteQueries::SiteQueries(QString serviceHome, AddressBox* urlbox, BrowserPane* w
                          TabStrip* tabStrip1, QObject* parent)
     : QObject(parent), serviceHome_(std::move(serviceHome)), Urlbox(urlbox), Web2(web2),
       TabStrip1(tabStrip1)
-{
-}
+{}
 
 Status SiteQueries::mnuSnipe_Click() { return sendQuery(kSiteInfoPrefix); }
 

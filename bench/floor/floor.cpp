@@ -20,8 +20,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -60,16 +60,17 @@ int main(int argc, char* argv[])
 {
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: %s [--our-settings PROFILE_DIR] [--post URL [--post-body "
-                             "TEXT]] VISIBLE_URL HIDDEN_URL\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--our-settings PROFILE_DIR] [--post URL [--post-body "
+                     "TEXT]] VISIBLE_URL HIDDEN_URL\n",
+                     argv[0]);
         return 2;
     }
     if (options.ourSettings)
         chooseSceneGraph();
     QApplication app(argc, argv);
-    QWebEngineProfile* profile = options.ourSettings
-        ? createProfile(options.profileDir, &app)
-        : QWebEngineProfile::defaultProfile();
+    QWebEngineProfile* profile = options.ourSettings ? createProfile(options.profileDir, &app)
+                                                     : QWebEngineProfile::defaultProfile();
 
     // The program's window and pane size, so both draw the same number of pixels.
     QWidget window;

@@ -5,15 +5,15 @@
 #include "account/scrambler.h"
 #include "platform/addressbox.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -168,21 +168,24 @@ int main(int argc, char* argv[])
     };
     const double ratio = counter(growth, "ratio");
     const double yields = counter(packed.counters, "yields");
-    std::printf("\nAddress box: the last 10,000 of 100,000 appends take %s x the first 10,000"
-                " (goal <= 1.5)\n", text(ratio, "%.2f").c_str());
-    std::printf("Scramble + pack of 32,768 characters with %s yields: %s ms (budget %.1f ms;"
-                " without yields %s ms)\n", text(yields, "%.0f").c_str(),
-                text(packed.ms, "%.3f").c_str(), kScramblePackBudgetMs,
-                text(bare.ms, "%.3f").c_str());
-    std::printf("MICRO {\"growth_ratio\": %s, \"first10k_ms\": %s, \"last10k_ms\": %s, "
-                "\"first10k_bytes_per_entry\": %s, \"last10k_bytes_per_entry\": %s, "
-                "\"scramble_pack_ms\": %s, \"scramble_pack_no_yield_ms\": %s, "
-                "\"yields\": %s, \"budget_ms\": %.1f}\n",
-                json(ratio, "%.3f").c_str(), json(counter(growth, "first10k_ms"), "%.2f").c_str(),
-                json(counter(growth, "last10k_ms"), "%.2f").c_str(),
-                json(counter(growth, "first10k_B/entry"), "%.1f").c_str(),
-                json(counter(growth, "last10k_B/entry"), "%.1f").c_str(),
-                json(packed.ms, "%.3f").c_str(), json(bare.ms, "%.3f").c_str(),
-                json(yields, "%.0f").c_str(), kScramblePackBudgetMs);
+    std::printf(
+        "\nAddress box: the last 10,000 of 100,000 appends take %s x the first 10,000"
+        " (goal <= 1.5)\n",
+        text(ratio, "%.2f").c_str());
+    std::printf(
+        "Scramble + pack of 32,768 characters with %s yields: %s ms (budget %.1f ms;"
+        " without yields %s ms)\n",
+        text(yields, "%.0f").c_str(), text(packed.ms, "%.3f").c_str(), kScramblePackBudgetMs,
+        text(bare.ms, "%.3f").c_str());
+    std::printf(
+        "MICRO {\"growth_ratio\": %s, \"first10k_ms\": %s, \"last10k_ms\": %s, "
+        "\"first10k_bytes_per_entry\": %s, \"last10k_bytes_per_entry\": %s, "
+        "\"scramble_pack_ms\": %s, \"scramble_pack_no_yield_ms\": %s, "
+        "\"yields\": %s, \"budget_ms\": %.1f}\n",
+        json(ratio, "%.3f").c_str(), json(counter(growth, "first10k_ms"), "%.2f").c_str(),
+        json(counter(growth, "last10k_ms"), "%.2f").c_str(),
+        json(counter(growth, "first10k_B/entry"), "%.1f").c_str(),
+        json(counter(growth, "last10k_B/entry"), "%.1f").c_str(), json(packed.ms, "%.3f").c_str(),
+        json(bare.ms, "%.3f").c_str(), json(yields, "%.0f").c_str(), kScramblePackBudgetMs);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "account/credentials.h"
 #include "account/form1.h"
 #include "account/scrambler.h"
-#include "files/textfiles.h"
 #include "core/codepage.h"
+#include "files/textfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,15 +178,30 @@ void tst_Form1::loadFillsFieldsFromFile_data()
     QTest::addColumn<QString>("file");  // "none", "folder", or the unscrambled content
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("no file") << "none" << "" << "";
-    QTest::newRow("folder of that name") << "folder" << "" << "";
-    QTest::newRow("empty file") << "" << "" << "";
-    QTest::newRow("stored pair") << "alice,s3cret," << "alice" << "s3cret";
-    QTest::newRow("two empty fields") << ",," << "" << "";
-    QTest::newRow("one field only") << "loner" << "loner" << "";
-    QTest::newRow("q and m") << "qm,mq," << "qm" << "mq";
+    QTest::newRow("no file") << "none"
+                             << ""
+                             << "";
+    QTest::newRow("folder of that name") << "folder"
+                                         << ""
+                                         << "";
+    QTest::newRow("empty file") << ""
+                                << ""
+                                << "";
+    QTest::newRow("stored pair") << "alice,s3cret,"
+                                 << "alice"
+                                 << "s3cret";
+    QTest::newRow("two empty fields") << ",,"
+                                      << ""
+                                      << "";
+    QTest::newRow("one field only") << "loner"
+                                    << "loner"
+                                    << "";
+    QTest::newRow("q and m") << "qm,mq,"
+                             << "qm"
+                             << "mq";
     QTest::newRow("long, yields") << "a-rather-long-user,and-a-long-password,"
-                                  << "a-rather-long-user" << "and-a-long-password";
+                                  << "a-rather-long-user"
+                                  << "and-a-long-password";
 }
 
 void tst_Form1::loadFillsFieldsFromFile()
@@ -210,10 +225,14 @@ void tst_Form1::saveStoresScrambledLayout_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("both empty") << "" << "";
-    QTest::newRow("plain") << "alice" << "s3cret";
-    QTest::newRow("q and m") << "q" << "m";
-    QTest::newRow("spaces and symbols") << "john doe" << "p&w+%= ~";
+    QTest::newRow("both empty") << ""
+                                << "";
+    QTest::newRow("plain") << "alice"
+                           << "s3cret";
+    QTest::newRow("q and m") << "q"
+                             << "m";
+    QTest::newRow("spaces and symbols") << "john doe"
+                                        << "p&w+%= ~";
     QTest::newRow("windows-1252") << QString::fromUtf8("jörg") << QString::fromUtf8("€uro");
 }
 
@@ -249,12 +268,18 @@ void tst_Form1::saveLeavesFileOwnerOnly()
     if (oldMode >= 0) {
         QVERIFY(writeBytes(path_, "old"));
         QFile::Permissions p;
-        if (oldMode & 0400) p |= QFile::ReadOwner;
-        if (oldMode & 0200) p |= QFile::WriteOwner;
-        if (oldMode & 0040) p |= QFile::ReadGroup;
-        if (oldMode & 0020) p |= QFile::WriteGroup;
-        if (oldMode & 0004) p |= QFile::ReadOther;
-        if (oldMode & 0002) p |= QFile::WriteOther;
+        if (oldMode & 0400)
+            p |= QFile::ReadOwner;
+        if (oldMode & 0200)
+            p |= QFile::WriteOwner;
+        if (oldMode & 0040)
+            p |= QFile::ReadGroup;
+        if (oldMode & 0020)
+            p |= QFile::WriteGroup;
+        if (oldMode & 0004)
+            p |= QFile::ReadOther;
+        if (oldMode & 0002)
+            p |= QFile::WriteOther;
         QVERIFY(QFile::setPermissions(path_, p));
     }
     mnuTalvernPassword_Click(*form_);
@@ -352,12 +377,18 @@ void tst_Form1::handlersDuringSaveYield_data()
     QTest::addColumn<bool>("visible");
     QTest::addColumn<int>("messages");
     // The newest click wins, and only it writes.
-    QTest::newRow("second save") << "save" << "second-user,second-pw," << false << 0;
-    QTest::newRow("second save refused") << "refused" << "" << true << 1;
-    QTest::newRow("cancel") << "cancel" << "" << false << 0;
-    QTest::newRow("close box") << "close" << "" << false << 0;
-    QTest::newRow("dialog deleted") << "delete" << "" << false << 0;
-    QTest::newRow("reopened") << "reopen" << "" << true << 0;
+    QTest::newRow("second save") << "save"
+                                 << "second-user,second-pw," << false << 0;
+    QTest::newRow("second save refused") << "refused"
+                                         << "" << true << 1;
+    QTest::newRow("cancel") << "cancel"
+                            << "" << false << 0;
+    QTest::newRow("close box") << "close"
+                               << "" << false << 0;
+    QTest::newRow("dialog deleted") << "delete"
+                                    << "" << false << 0;
+    QTest::newRow("reopened") << "reopen"
+                              << "" << true << 0;
 }
 
 void tst_Form1::handlersDuringSaveYield()

@@ -58,16 +58,16 @@ void tst_FormPost::packsPostData_data()
     QTest::newRow("space to plus") << QByteArray() << "a b  c" << 0 << QByteArray("a+b++c");
     QTest::newRow("empty values") << QByteArray() << "UserLogin=&UserPassword=" << 0
                                   << QByteArray("UserLogin=&UserPassword=");
-    QTest::newRow("single bytes") << QByteArray() << QString::fromUtf8("é€\u0081")
-                                  << 0 << QByteArray("\xE9\x80\x81");
+    QTest::newRow("single bytes") << QByteArray() << QString::fromUtf8("é€\u0081") << 0
+                                  << QByteArray("\xE9\x80\x81");
     QTest::newRow("empty body leaves array") << old << "" << 0 << old;
     QTest::newRow("replaces whole") << old << "ab" << 0 << QByteArray("ab");
-    QTest::newRow("32768 characters") << old << QString(32768, QLatin1Char('x')) << 0
-                                      << QByteArray(32768, 'x');
-    QTest::newRow("32769 characters") << old << QString(32769, QLatin1Char('x'))
-                                      << errors::Overflow << old;
-    QTest::newRow("outside windows-1252") << old << QString::fromUtf8("ab中") << errors::Overflow
-                                          << old;
+    QTest::newRow("32768 characters")
+        << old << QString(32768, QLatin1Char('x')) << 0 << QByteArray(32768, 'x');
+    QTest::newRow("32769 characters")
+        << old << QString(32769, QLatin1Char('x')) << errors::Overflow << old;
+    QTest::newRow("outside windows-1252")
+        << old << QString::fromUtf8("ab中") << errors::Overflow << old;
 }
 
 void tst_FormPost::packsPostData()
@@ -87,10 +87,13 @@ void tst_FormPost::loginBodyEscapesValues_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("postData");  // empty when PackPostData must refuse
-    QTest::newRow("empty values") << "" << "" << QByteArray("UserLogin=&UserPassword=");
+    QTest::newRow("empty values") << ""
+                                  << "" << QByteArray("UserLogin=&UserPassword=");
     QTest::newRow("space and form syntax")
-        << "john doe" << "p&w+%=" << QByteArray("UserLogin=john+doe&UserPassword=p%26w%2B%25%3D");
-    QTest::newRow("q and m") << "q" << "m" << QByteArray("UserLogin=q&UserPassword=m");
+        << "john doe"
+        << "p&w+%=" << QByteArray("UserLogin=john+doe&UserPassword=p%26w%2B%25%3D");
+    QTest::newRow("q and m") << "q"
+                             << "m" << QByteArray("UserLogin=q&UserPassword=m");
     QTest::newRow("accented") << QString::fromUtf8("jörg") << "x"
                               << QByteArray("UserLogin=j%F6rg&UserPassword=x");
     QTest::newRow("outside windows-1252") << QString::fromUtf8("中") << "x" << QByteArray();
@@ -109,7 +112,8 @@ void tst_FormPost::loginBodyEscapesValues()
 
 void tst_FormPost::headerIsOneCompleteLine()
 {
-    QCOMPARE(formHeaderText(), QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+    QCOMPARE(formHeaderText(),
+             QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_FormPost)

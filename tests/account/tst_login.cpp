@@ -72,10 +72,12 @@ void tst_Login::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     path_ = credentialsPath(dir_->path());
-    form_ = std::make_unique<Form1>(dir_->path(), [] {}, [](const QString&, const QString&) {});
+    form_ = std::make_unique<Form1>(
+        dir_->path(), [] {}, [](const QString&, const QString&) {});
     pane_ = std::make_unique<FakePane>();
     tabs_ = std::make_unique<TabStrip>();
-    tabs_->addTabs({{QStringLiteral("Corvalent"), QString()}, {QStringLiteral("Site Browser"), QString()}});
+    tabs_->addTabs(
+        {{QStringLiteral("Corvalent"), QString()}, {QStringLiteral("Site Browser"), QString()}});
     tabs_->selectTab(2);
     keys_.clear();
     onUnscramble_ = nullptr;
@@ -114,16 +116,17 @@ void tst_Login::postsStoredCredentials_data()
     QTest::newRow("folder of that name") << "folder" << noValues;
     QTest::newRow("empty") << "" << noValues;
     // 0xF0 0xF1 unscramble to the control codes 0 and 1, and no comma.
-    QTest::newRow("junk") << QString::fromLatin1("\xF0\xF1") << QByteArray("UserLogin=%00%01&UserPassword=");
+    QTest::newRow("junk") << QString::fromLatin1("\xF0\xF1")
+                          << QByteArray("UserLogin=%00%01&UserPassword=");
     QTest::newRow("good, line break after")
         << QString::fromLatin1(storedBytes(QStringLiteral("john doe,p&w+%=,")) + "\r\n")
         << QByteArray("UserLogin=john+doe&UserPassword=p%26w%2B%25%3D");
     QTest::newRow("q and m") << QString::fromLatin1(storedBytes(QStringLiteral("q,m,")))
                              << QByteArray("UserLogin=q&UserPassword=m");
     // Once encoded the body passes 32,768 characters: the post goes out empty.
-    QTest::newRow("too long to pack")
-        << QString::fromLatin1(storedBytes(QString(11000, QLatin1Char('&')) + QStringLiteral(",pw,")))
-        << QByteArray();
+    QTest::newRow("too long to pack") << QString::fromLatin1(
+        storedBytes(QString(11000, QLatin1Char('&')) + QStringLiteral(",pw,")))
+                                      << QByteArray();
 }
 
 void tst_Login::postsStoredCredentials()
@@ -216,10 +219,13 @@ void tst_Login::savedCredentialsArePosted_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("postData");
-    QTest::newRow("q and m") << "q" << "m" << QByteArray("UserLogin=q&UserPassword=m");
-    QTest::newRow("both empty") << "" << "" << QByteArray("UserLogin=&UserPassword=");
-    QTest::newRow("space and symbols") << "john doe" << "a&b+c%d"
-                                       << QByteArray("UserLogin=john+doe&UserPassword=a%26b%2Bc%25d");
+    QTest::newRow("q and m") << "q"
+                             << "m" << QByteArray("UserLogin=q&UserPassword=m");
+    QTest::newRow("both empty") << ""
+                                << "" << QByteArray("UserLogin=&UserPassword=");
+    QTest::newRow("space and symbols")
+        << "john doe"
+        << "a&b+c%d" << QByteArray("UserLogin=john+doe&UserPassword=a%26b%2Bc%25d");
 }
 
 void tst_Login::savedCredentialsArePosted()

@@ -1,7 +1,7 @@
 #include "account/credentials.h"
 #include "account/scrambler.h"
-#include "files/textfiles.h"
 #include "core/codepage.h"
+#include "files/textfiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,8 +110,8 @@ void tst_Scrambler::yieldsBeforeEveryTenthCharacter()
     QFETCH(int, length);
     QFETCH(int, yields);
     int count = 0;
-    const QString out = EncryptDecrypt(QString(length, QLatin1Char('x')), kCredentialKey,
-                                       [&] { ++count; });
+    const QString out =
+        EncryptDecrypt(QString(length, QLatin1Char('x')), kCredentialKey, [&] { ++count; });
     QCOMPARE(out.size(), length);
     QCOMPARE(count, yields);
 }
@@ -133,16 +133,39 @@ void tst_Scrambler::storedCredentialsReadBack_data()
     QTest::addColumn<QString>("appended");  // bytes added to the file by someone else
     QTest::addColumn<QString>("readUser");
     QTest::addColumn<QString>("readPassword");
-    QTest::newRow("plain") << "alice" << "s3cret" << "" << "alice" << "s3cret";
-    QTest::newRow("q and m") << "qm" << "mq" << "" << "qm" << "mq";
-    QTest::newRow("both empty") << "" << "" << "" << "" << "";
-    QTest::newRow("comma in password") << "bob" << "a,b" << "" << "bob" << "a";
-    QTest::newRow("comma in user") << "b,ob" << "pw" << "" << "b" << "ob";
-    QTest::newRow("trailing CR LF") << "carol" << "pw" << "\r\n" << "carol" << "pw";
-    QTest::newRow("every high byte") << ansi({0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xFF})
-                                     << ansi({0xA0, 0xDC}) << ""
-                                     << ansi({0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xFF})
-                                     << ansi({0xA0, 0xDC});
+    QTest::newRow("plain") << "alice"
+                           << "s3cret"
+                           << ""
+                           << "alice"
+                           << "s3cret";
+    QTest::newRow("q and m") << "qm"
+                             << "mq"
+                             << ""
+                             << "qm"
+                             << "mq";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("comma in password") << "bob"
+                                       << "a,b"
+                                       << ""
+                                       << "bob"
+                                       << "a";
+    QTest::newRow("comma in user") << "b,ob"
+                                   << "pw"
+                                   << ""
+                                   << "b"
+                                   << "ob";
+    QTest::newRow("trailing CR LF") << "carol"
+                                    << "pw"
+                                    << "\r\n"
+                                    << "carol"
+                                    << "pw";
+    QTest::newRow("every high byte")
+        << ansi({0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xFF}) << ansi({0xA0, 0xDC}) << ""
+        << ansi({0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xFF}) << ansi({0xA0, 0xDC});
 }
 
 void tst_Scrambler::storedCredentialsReadBack()
@@ -172,12 +195,24 @@ void tst_Scrambler::splitsCredentialText_data()
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("empty text") << "" << "" << "";
-    QTest::newRow("one field") << "onlyuser" << "onlyuser" << "";
-    QTest::newRow("one field and comma") << "onlyuser," << "onlyuser" << "";
-    QTest::newRow("two fields, no trailing comma") << "u,p" << "u" << "p";
-    QTest::newRow("extra fields") << "u,p,x,y" << "u" << "p";
-    QTest::newRow("line break after layout") << "u,p,\r\n" << "u" << "p";
+    QTest::newRow("empty text") << ""
+                                << ""
+                                << "";
+    QTest::newRow("one field") << "onlyuser"
+                               << "onlyuser"
+                               << "";
+    QTest::newRow("one field and comma") << "onlyuser,"
+                                         << "onlyuser"
+                                         << "";
+    QTest::newRow("two fields, no trailing comma") << "u,p"
+                                                   << "u"
+                                                   << "p";
+    QTest::newRow("extra fields") << "u,p,x,y"
+                                  << "u"
+                                  << "p";
+    QTest::newRow("line break after layout") << "u,p,\r\n"
+                                             << "u"
+                                             << "p";
 }
 
 void tst_Scrambler::splitsCredentialText()

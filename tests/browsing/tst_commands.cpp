@@ -63,8 +63,11 @@ class tst_Commands : public QObject {
 
     static QList<QPair<QString, QString>> paneKeys()
     {
-        return {{"back", "GoBack"}, {"forward", "GoForward"}, {"stop", "Stop"},
-                {"refresh", "Refresh"}, {"print", "PrintWithPrompt"}};
+        return {{"back", "GoBack"},
+                {"forward", "GoForward"},
+                {"stop", "Stop"},
+                {"refresh", "Refresh"},
+                {"print", "PrintWithPrompt"}};
     }
 
     void toolbarTable()
@@ -135,7 +138,8 @@ private slots:
     {
         toolbarTable();
         for (const auto& [key, call] : paneKeys())
-            QTest::newRow(qPrintable(key)) << key << QStringList{call} << QStringList() << false << 2;
+            QTest::newRow(qPrintable(key))
+                << key << QStringList{call} << QStringList() << false << 2;
         QTest::newRow("home") << "home" << QStringList{"Navigate(http://home.test/)"}
                               << QStringList() << false << 2;
         QTest::newRow("snipe") << "snipe" << QStringList()
@@ -153,7 +157,8 @@ private slots:
     {
         toolbarTable();
         for (const auto& [key, call] : paneKeys())
-            QTest::newRow(qPrintable(key)) << key << QStringList() << QStringList{call} << false << 1;
+            QTest::newRow(qPrintable(key))
+                << key << QStringList() << QStringList{call} << false << 1;
         QTest::newRow("home opens the homepage in the site-browser pane")
             << "home" << QStringList{"Navigate(http://home.test/)"} << QStringList() << false << 2;
         QTest::newRow("help") << "help" << QStringList() << QStringList() << true << 1;
@@ -173,7 +178,8 @@ private slots:
         QTest::newRow("menu, no file") << "menu" << 1 << false << 1 << 0;
         QTest::newRow("menu, unreadable file") << "menu" << 1 << true << 1 << 0;
         QTest::newRow("Toolbar1, no file") << "Toolbar1" << 2 << false << 2 << 0;
-        QTest::newRow("Toolbar2, no file: still the site browser") << "Toolbar2" << 1 << false << 2 << 1;
+        QTest::newRow("Toolbar2, no file: still the site browser")
+            << "Toolbar2" << 1 << false << 2 << 1;
         QTest::newRow("Toolbar2, unreadable file") << "Toolbar2" << 1 << true << 2 << 1;
     }
     void homeWithoutAHomepageFile()
@@ -205,10 +211,11 @@ private slots:
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QString>("expectedAddress");
         QTest::addColumn<int>("expectedTab");
-        QTest::newRow("an address") << QByteArray("http://home.test/") << false
-                                    << "http://home.test/" << 2;
+        QTest::newRow("an address")
+            << QByteArray("http://home.test/") << false << "http://home.test/" << 2;
         QTest::newRow("spaces and CR LF kept")
-            << QByteArray("  http://home.test/a b \r\n") << false << "  http://home.test/a b \r\n" << 2;
+            << QByteArray("  http://home.test/a b \r\n") << false << "  http://home.test/a b \r\n"
+            << 2;
         QTest::newRow("a Windows-1252 byte") << QByteArray("http://caf\xe9.test/") << false
                                              << QString::fromUtf8("http://café.test/") << 2;
         QTest::newRow("an empty file") << QByteArray() << false << "" << 2;
@@ -240,10 +247,10 @@ private slots:
         QTest::addColumn<QString>("expectedAddress");
         QTest::addColumn<int>("expectedTab");
         QTest::newRow("Corvalent") << "mnuTalvern" << false << kTestServiceHome << 1;
-        QTest::newRow("Corvalent FAQ") << "mnuTalvernHomepage" << false
-                                       << kTestServiceHome + "/faq.cfm" << 1;
-        QTest::newRow("refused: no change of tab") << "mnuTalvernHomepage" << true
-                                                   << kTestServiceHome + "/faq.cfm" << 2;
+        QTest::newRow("Corvalent FAQ")
+            << "mnuTalvernHomepage" << false << kTestServiceHome + "/faq.cfm" << 1;
+        QTest::newRow("refused: no change of tab")
+            << "mnuTalvernHomepage" << true << kTestServiceHome + "/faq.cfm" << 2;
     }
     void servicePagesOpenInTheServicePane()
     {
@@ -330,8 +337,8 @@ private slots:
         QCOMPARE(f_->web->calls, expectedWeb);
         QCOMPARE(f_->web2->calls, expectedWeb2);
         QCOMPARE(f_->shell.opened, opensHelp ? QStringList{helpFile()} : QStringList());
-        QCOMPARE(w().Urlbox->text(), typingInTheAddressBox ? QStringLiteral("http://shown.test/")
-                                                           : QString());
+        QCOMPARE(w().Urlbox->text(),
+                 typingInTheAddressBox ? QStringLiteral("http://shown.test/") : QString());
     }
 
     void exitClosesTheMainWindowAndTheSavePasswordDialog_data()
@@ -340,7 +347,8 @@ private slots:
         QTest::addColumn<QStringList>("stillOpen");
         QTest::newRow("no dialog open") << "" << QStringList();
         QTest::newRow("Save Password closes too") << "Form1" << QStringList();
-        QTest::newRow("Set Homepage stays open") << "setHomepageForm" << QStringList{"setHomepageForm"};
+        QTest::newRow("Set Homepage stays open")
+            << "setHomepageForm" << QStringList{"setHomepageForm"};
     }
     void exitClosesTheMainWindowAndTheSavePasswordDialog()
     {

@@ -85,28 +85,33 @@ private slots:
         const QString typed = QStringLiteral("typed text");
         const QStringList before{"http://earlier.test/"};
         QTest::newRow("StatusTextChange shows the component's text")
-            << "StatusTextChange" << "http://hovered.test/link" << true
-            << "http://hovered.test/link" << false << typed << before;
-        QTest::newRow("StatusTextChange with an empty text")
-            << "StatusTextChange" << "" << true << "" << false << typed << before;
-        QTest::newRow("DownloadBegin") << "DownloadBegin" << "" << true << "Opening Page....."
-                                       << false << typed << before;
-        QTest::newRow("DownloadComplete") << "DownloadComplete" << "" << true
-                                          << "Download Finished..." << false << typed << before;
-        QTest::newRow("FileDownload leaves Cancel false")
-            << "FileDownload" << "" << true << "Beginning Download....." << false << typed
+            << "StatusTextChange"
+            << "http://hovered.test/link" << true << "http://hovered.test/link" << false << typed
             << before;
+        QTest::newRow("StatusTextChange with an empty text")
+            << "StatusTextChange"
+            << "" << true << "" << false << typed << before;
+        QTest::newRow("DownloadBegin")
+            << "DownloadBegin"
+            << "" << true << "Opening Page....." << false << typed << before;
+        QTest::newRow("DownloadComplete")
+            << "DownloadComplete"
+            << "" << true << "Download Finished..." << false << typed << before;
+        QTest::newRow("FileDownload leaves Cancel false")
+            << "FileDownload"
+            << "" << true << "Beginning Download....." << false << typed << before;
         QTest::newRow("NavigateComplete2 shows the pane's address")
             << "NavigateComplete2" << kPage << true << kPage << true << kPage << before;
         QTest::newRow("NavigateComplete2 of a frame still shows the page's address")
-            << "NavigateComplete2" << "http://frames.test/left.html" << false << kPage << true
-            << kPage << before;
+            << "NavigateComplete2"
+            << "http://frames.test/left.html" << false << kPage << true << kPage << before;
         QTest::newRow("DocumentComplete appends the box's text")
             << "DocumentComplete" << kPage << true << "Document Finished." << true << typed
             << before + QStringList{typed};
         QTest::newRow("DocumentComplete of a frame appends the box's text too")
-            << "DocumentComplete" << "http://frames.test/left.html" << false
-            << "Document Finished." << true << typed << before + QStringList{typed};
+            << "DocumentComplete"
+            << "http://frames.test/left.html" << false << "Document Finished." << true << typed
+            << before + QStringList{typed};
     }
     void eachPageEventDoesItsRow()
     {
@@ -194,8 +199,8 @@ private slots:
             << QStringList{a} << "http://b.test" << int(Qt::Key_Space) << false << QStringList()
             << "http://b.test " << QStringList{a};
         QTest::newRow("Backspace only deletes")
-            << QStringList{a} << "http://b.test" << int(Qt::Key_Backspace) << false
-            << QStringList() << "http://b.tes" << QStringList{a};
+            << QStringList{a} << "http://b.test" << int(Qt::Key_Backspace) << false << QStringList()
+            << "http://b.tes" << QStringList{a};
         QTest::newRow("Escape does nothing here")
             << QStringList{a} << "http://b.test" << int(Qt::Key_Escape) << false << QStringList()
             << "http://b.test" << QStringList{a};

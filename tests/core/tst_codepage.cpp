@@ -25,7 +25,8 @@ private slots:
         QCOMPARE(codepage::ansiCode(QChar(0x4E2D)), -1);
         QCOMPARE(codepage::ansiCode(QChar(0x0100)), -1);
         QVERIFY(!codepage::encode(QString::fromUtf8("a\u4e2d")).has_value());
-        QCOMPARE(codepage::encode(QString::fromUtf8("\u20ac\u00e9")).value(), QByteArray("\x80\xe9"));
+        QCOMPARE(codepage::encode(QString::fromUtf8("\u20ac\u00e9")).value(),
+                 QByteArray("\x80\xe9"));
     }
 };
 

@@ -19,7 +19,8 @@ private slots:
         row("mixed case", "JavaScript:alert(document.cookie)", true);
         row("upper case, nothing after", "JAVASCRIPT:", true);
         row("leading spaces", "   javascript:alert(1)", true);
-        row("leading control characters", QString::fromLatin1("\x01\x1f javascript:alert(1)"), true);
+        row("leading control characters", QString::fromLatin1("\x01\x1f javascript:alert(1)"),
+            true);
         row("leading line break and tab", "\n\t javascript:void(0)", true);
         row("tab inside the scheme", "java\tscript:alert(1)", true);
         row("line breaks inside the scheme", "jav\r\nascri\npt:alert(1)", true);

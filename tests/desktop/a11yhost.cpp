@@ -9,8 +9,8 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -39,6 +39,7 @@ int main(int argc, char* argv[])
         out << "done" << Qt::endl;
     });
     // Shown: the first paint has been asked for once the event loop runs.
-    QMetaObject::invokeMethod(&w, [&out] { out << "ready" << Qt::endl; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &w, [&out] { out << "ready" << Qt::endl; }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -30,7 +30,7 @@ bool samePixel(QRgb a, QRgb b)
 {
     constexpr int tolerance = 2;
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // Compares the fully opaque pixels of `part` with the screen picture at `origin`;
@@ -185,9 +185,9 @@ private slots:
             std::optional<QPoint> found;
             QTRY_VERIFY2((found = find(shot = screenshot(w), sharp, button)).has_value(),
                          qPrintable(buttons[i]->objectName()));
-            const QImage enlarged = argb(icon.pixmap(QSize(16, 16), 1.0))
-                                        .scaled(sharp.size(), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation);
+            const QImage enlarged =
+                argb(icon.pixmap(QSize(16, 16), 1.0))
+                    .scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             QVERIFY(differences(shot, enlarged, *found) > 0);
         }
 

@@ -95,11 +95,10 @@ private slots:
             buttonNames("Toolbar1", {"back", "forward", "stop", "refresh", "home", "snipe",
                                      "linksToURL", "print", "help"})
             + QStringList{"Web", "Urlbox", "TabStrip1"};
-        const QStringList service =
-            QStringList{"TabStrip1"}
-            + buttonNames("Toolbar2", {"back", "forward", "stop", "refresh", "home", "print",
-                                       "help"})
-            + QStringList{"Web2"};
+        const QStringList service = QStringList{"TabStrip1"}
+                                    + buttonNames("Toolbar2", {"back", "forward", "stop", "refresh",
+                                                               "home", "print", "help"})
+                                    + QStringList{"Web2"};
         // Each window both ways: Shift+Tab visits the same controls in reverse.
         const auto rows = [](const char* name, Window window, const QStringList& order) {
             QStringList reversed = order;
@@ -119,20 +118,20 @@ private slots:
         QFETCH(QStringList, expected);
         QWidget* top = nullptr;
         switch (window) {
-        case Window::SitePane:
-        case Window::ServicePane:
-            top = &shownMainWindow(window == Window::SitePane ? 2 : 1);
-            break;
-        case Window::SavePassword:
-            f_->create();
-            top = &f_->dialogs->form1();
-            f_->dialogs->form1().showModeless();
-            break;
-        case Window::SetHomepage:
-            f_->create();
-            top = &f_->dialogs->homepageForm();
-            f_->dialogs->homepageForm().showModeless();
-            break;
+            case Window::SitePane:
+            case Window::ServicePane:
+                top = &shownMainWindow(window == Window::SitePane ? 2 : 1);
+                break;
+            case Window::SavePassword:
+                f_->create();
+                top = &f_->dialogs->form1();
+                f_->dialogs->form1().showModeless();
+                break;
+            case Window::SetHomepage:
+                f_->create();
+                top = &f_->dialogs->homepageForm();
+                f_->dialogs->homepageForm().showModeless();
+                break;
         }
         top->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(top));
@@ -185,8 +184,8 @@ private slots:
         QTest::addColumn<QChar>("letter");
         QTest::addColumn<QString>("menu");
         for (int tab : {1, 2}) {
-            const QString pane = tab == 1 ? QStringLiteral("service pane")
-                                          : QStringLiteral("site-browser pane");
+            const QString pane =
+                tab == 1 ? QStringLiteral("service pane") : QStringLiteral("site-browser pane");
             const auto row = [&](QChar letter, const char* menu) {
                 QTest::addRow("Alt+%c, %s", letter.toLatin1(), qPrintable(pane))
                     << tab << letter << QString::fromLatin1(menu);

@@ -80,10 +80,10 @@ void tst_setHomepageForm::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     errors_.clear();
-    form_ = std::make_unique<setHomepageForm>(
-        dir_->path(), [this](const QString& title, const QString& text) {
-            errors_.append({title, text});
-        });
+    form_ = std::make_unique<setHomepageForm>(dir_->path(),
+                                              [this](const QString& title, const QString& text) {
+                                                  errors_.append({title, text});
+                                              });
 }
 
 void tst_setHomepageForm::cleanup()
@@ -246,10 +246,10 @@ void tst_setHomepageForm::enterSaves_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("key");
-    QTest::newRow("Return in the field") << QStringLiteral("setHomepageTextField")
-                                         << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter in the field") << QStringLiteral("setHomepageTextField")
-                                               << int(Qt::Key_Enter);
+    QTest::newRow("Return in the field")
+        << QStringLiteral("setHomepageTextField") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the field")
+        << QStringLiteral("setHomepageTextField") << int(Qt::Key_Enter);
     QTest::newRow("Return on the button") << QStringLiteral("Command1") << int(Qt::Key_Return);
 }
 
@@ -397,11 +397,11 @@ void tst_setHomepageForm::fileRoutinesWorkWithoutTheWindow()
     const QString setInit = dir_->filePath(QStringLiteral("setInit.txt"));
     writeBytes(setInit, "http://an.older.and.longer.start.example/page");
 
-    QVERIFY(form_->WriteTextFileContents(QStringLiteral("https://service.example.org"), setInit).ok());
+    QVERIFY(
+        form_->WriteTextFileContents(QStringLiteral("https://service.example.org"), setInit).ok());
     QCOMPARE(readBytes(setInit), QByteArray("https://service.example.org"));
     QCOMPARE(form_->ReadTextFileContents(setInit), QStringLiteral("https://service.example.org"));
-    QCOMPARE(form_->ReadTextFileContents(dir_->filePath(QStringLiteral("missing.txt"))),
-             QString());
+    QCOMPARE(form_->ReadTextFileContents(dir_->filePath(QStringLiteral("missing.txt"))), QString());
 
     QVERIFY(!form_->isVisible());
     QVERIFY(!form_->windowHandle());

@@ -50,8 +50,8 @@ constexpr qint64 MiB = 1024 * 1024;
 QStringList shownButtons(const DownloadRow* row)
 {
     QStringList shown;
-    for (const QPushButton* b : {row->cancelButton, row->openButton, row->folderButton,
-                                 row->retryButton})
+    for (const QPushButton* b :
+         {row->cancelButton, row->openButton, row->folderButton, row->retryButton})
         if (b->isVisibleTo(row))
             shown << b->text();
     return shown;
@@ -96,23 +96,20 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         using S = DownloadItem::State;
         QTest::newRow("running, size known")
-            << S::Running << 2 * MiB << 10 * MiB << "2.0 MB of 10.0 MB" << "1.0 MB/s, 8 s left"
-            << 1000 << 200 << QStringList{"Cancel"};
-        QTest::newRow("running, size unknown")
-            << S::Running << 2 * MiB << qint64(0) << "2.0 MB" << "1.0 MB/s" << 0 << -1
-            << QStringList{"Cancel"};
+            << S::Running << 2 * MiB << 10 * MiB << "2.0 MB of 10.0 MB"
+            << "1.0 MB/s, 8 s left" << 1000 << 200 << QStringList{"Cancel"};
+        QTest::newRow("running, size unknown") << S::Running << 2 * MiB << qint64(0) << "2.0 MB"
+                                               << "1.0 MB/s" << 0 << -1 << QStringList{"Cancel"};
         QTest::newRow("running slowly, minutes left")
             << S::Running << 512 * qint64(1024) << 100 * MiB << "512.0 kB of 100.0 MB"
             << "256.0 kB/s, 6 min 38 s left" << 1000 << 5 << QStringList{"Cancel"};
-        QTest::newRow("finished")
-            << S::Finished << 10 * MiB << 10 * MiB << "Finished, 10.0 MB" << "" << 1000 << 1000
-            << QStringList{"Open", "Open folder"};
-        QTest::newRow("cancelled")
-            << S::Cancelled << 2 * MiB << 10 * MiB << "Cancelled" << "" << -1 << 0
-            << QStringList{};
-        QTest::newRow("failed")
-            << S::Failed << 2 * MiB << 10 * MiB << "Failed: Network disconnected" << "" << -1
-            << 0 << QStringList{"Retry"};
+        QTest::newRow("finished") << S::Finished << 10 * MiB << 10 * MiB << "Finished, 10.0 MB"
+                                  << "" << 1000 << 1000 << QStringList{"Open", "Open folder"};
+        QTest::newRow("cancelled") << S::Cancelled << 2 * MiB << 10 * MiB << "Cancelled"
+                                   << "" << -1 << 0 << QStringList{};
+        QTest::newRow("failed") << S::Failed << 2 * MiB << 10 * MiB
+                                << "Failed: Network disconnected"
+                                << "" << -1 << 0 << QStringList{"Retry"};
     }
     void rowShowsTheItem()
     {
@@ -146,7 +143,7 @@ private slots:
         item->set(DownloadItem::State::Running, 0, 8 * MiB);
         now_ = 400;
         item->set(DownloadItem::State::Running, 3 * MiB, 8 * MiB);
-        QCOMPARE(row->speedText->text(), QString()); // not yet a second: no speed shown
+        QCOMPARE(row->speedText->text(), QString());  // not yet a second: no speed shown
         now_ = 1000;
         item->set(DownloadItem::State::Running, 4 * MiB, 8 * MiB);
         QCOMPARE(row->speedText->text(), QStringLiteral("4.0 MB/s, 1 s left"));

@@ -34,7 +34,10 @@ public:
     bool finished() const { return next_ == steps_.size(); }
 
     template <class T>
-    static Match is() { return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; }; }
+    static Match is()
+    {
+        return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+    }
 
 private:
     void poll()
@@ -125,8 +128,7 @@ private slots:
                 queue(box->button(replace ? QMessageBox::Yes : QMessageBox::No), "click");
             });
             if (!replace)
-                driver.then(ModalDriver::is<QFileDialog>(),
-                            [](QWidget* w) { queue(w, "reject"); });
+                driver.then(ModalDriver::is<QFileDialog>(), [](QWidget* w) { queue(w, "reject"); });
         }
 
         const QString chosen = prompts_.askSavePath(nullptr, path);
@@ -146,7 +148,8 @@ private slots:
         QTest::newRow("site") << QString() << "Authentication Required"
                               << "site.example asks for a user name and password (Realm).";
         QTest::newRow("proxy")
-            << "proxy.example:3128" << "Proxy Authentication Required"
+            << "proxy.example:3128"
+            << "Proxy Authentication Required"
             << "The proxy proxy.example:3128 asks for a user name and password (Realm) to open "
                "site.example.";
     }

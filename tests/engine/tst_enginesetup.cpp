@@ -1,8 +1,8 @@
 // The engine's environment decisions, taken from injected inputs, and the persistent profile.
 #include "engine/enginesetup.h"
+#include "engine/webenginepane.h"
 #include "platform/prompts.h"
 #include "platform/shellopen.h"
-#include "engine/webenginepane.h"
 #include "support/noprompts.h"
 #include "support/recordingserver.h"
 #include "support/scopedenv.h"
@@ -51,9 +51,8 @@ void tst_EngineSetup::rootGetsNoSandboxOnce_data()
     QTest::newRow("root, no flags") << 0u << QByteArray() << QByteArray("--no-sandbox") << true;
     QTest::newRow("root, other flags")
         << 0u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu --no-sandbox") << true;
-    QTest::newRow("root, already there")
-        << 0u << QByteArray("--no-sandbox --disable-gpu")
-        << QByteArray("--no-sandbox --disable-gpu") << false;
+    QTest::newRow("root, already there") << 0u << QByteArray("--no-sandbox --disable-gpu")
+                                         << QByteArray("--no-sandbox --disable-gpu") << false;
     QTest::newRow("user, no flags") << 1000u << QByteArray() << QByteArray() << false;
     QTest::newRow("user, other flags")
         << 1000u << QByteArray("--disable-gpu") << QByteArray("--disable-gpu") << false;
@@ -83,15 +82,13 @@ void tst_EngineSetup::softwareSceneGraphWithoutRenderNode_data()
     QTest::addColumn<QStringList>("nodes");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QByteArray>("expectedGl");
-    QTest::newRow("no render node")
-        << QByteArray() << QByteArray() << QStringList{"card0"} << QByteArray("software")
-        << QByteArray("none");
-    QTest::newRow("render node")
-        << QByteArray() << QByteArray() << QStringList{"card0", "renderD128"} << QByteArray()
-        << QByteArray();
-    QTest::newRow("user's choice stays")
-        << QByteArray("opengl") << QByteArray() << QStringList() << QByteArray("opengl")
-        << QByteArray();
+    QTest::newRow("no render node") << QByteArray() << QByteArray() << QStringList{"card0"}
+                                    << QByteArray("software") << QByteArray("none");
+    QTest::newRow("render node") << QByteArray() << QByteArray()
+                                 << QStringList{"card0", "renderD128"} << QByteArray()
+                                 << QByteArray();
+    QTest::newRow("user's choice stays") << QByteArray("opengl") << QByteArray() << QStringList()
+                                         << QByteArray("opengl") << QByteArray();
     QTest::newRow("user's GL integration stays")
         << QByteArray() << QByteArray("glx") << QStringList() << QByteArray("software")
         << QByteArray("glx");
@@ -122,7 +119,9 @@ void tst_EngineSetup::profileKeepsCookiesBetweenRuns()
     QTemporaryDir storage;
     RecordingServer server;
     QVERIFY(server.listen());
-    server.setResponse("/login", {200, "text/html", "<html><body>in</body></html>",
+    server.setResponse("/login", {200,
+                                  "text/html",
+                                  "<html><body>in</body></html>",
                                   {{"Set-Cookie", "session=abc123; Max-Age=3600; Path=/"}}});
     NoPrompts prompts;
 
@@ -174,12 +173,12 @@ void tst_EngineSetup::openerGetsTheUsersEnvironment_data()
     QTest::addColumn<QByteArray>("flags");
     QTest::addColumn<QByteArray>("backend");
     QTest::addColumn<QByteArray>("glIntegration");
-    QTest::newRow("root, nothing set by the user") << 0u << QByteArray() << QByteArray()
-                                                   << QByteArray();
+    QTest::newRow("root, nothing set by the user")
+        << 0u << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("root, the user's flags and GL integration")
         << 0u << QByteArray("--user-flag") << QByteArray() << QByteArray("glx");
-    QTest::newRow("user, the user's scene graph") << 1000u << QByteArray() << QByteArray("opengl")
-                                                  << QByteArray();
+    QTest::newRow("user, the user's scene graph")
+        << 1000u << QByteArray() << QByteArray("opengl") << QByteArray();
 }
 
 // The opener is a script that writes its argument and its environment to a file.
@@ -196,8 +195,8 @@ void tst_EngineSetup::openerGetsTheUsersEnvironment()
         QFile f(script);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n{ printf '%s\n' \"$1\"; env; } > '" + QFile::encodeName(dump)
-                + ".part' && mv '" + QFile::encodeName(dump) + ".part' '"
-                + QFile::encodeName(dump) + "'\n");
+                + ".part' && mv '" + QFile::encodeName(dump) + ".part' '" + QFile::encodeName(dump)
+                + "'\n");
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }

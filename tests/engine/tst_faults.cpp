@@ -1,18 +1,18 @@
 // Faults the real engine meets: a service that is not there, one that answers late,
 // and a renderer process that dies.
 #include "browsing/commands.h"
-#include "tools/sitequeries.h"
 #include "engine/enginesetup.h"
+#include "engine/webenginepane.h"
 #include "platform/prompts.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
-#include "engine/webenginepane.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 #include "support/enginewindow.h"
 #include "support/recordingserver.h"
+#include "tools/sitequeries.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,8 +25,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 namespace {
 
@@ -85,10 +85,7 @@ private slots:
         app_ = std::make_unique<EngineWindow>(profile_);
         server_.clearRequests();
     }
-    void cleanup()
-    {
-        app_.reset();
-    }
+    void cleanup() { app_.reset(); }
 
     void unreachableServiceLeavesTheWindowWorking()
     {

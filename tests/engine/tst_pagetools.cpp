@@ -48,7 +48,8 @@ public:
         return printer;
     }
     QString askSavePath(QWidget*, const QString&) override { return savePath; }
-    bool askCredentials(QWidget*, const QUrl&, const QString&, const QString&, QString*, QString*) override
+    bool askCredentials(QWidget*, const QUrl&, const QString&, const QString&, QString*,
+                        QString*) override
     {
         return false;
     }
@@ -65,7 +66,10 @@ public:
     int requests = 0;
 
     bool listen() { return server_.listen(QHostAddress::LocalHost); }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/data.bin").arg(server_.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/data.bin").arg(server_.serverPort()));
+    }
 
     SlowFileServer()
     {
@@ -92,11 +96,12 @@ private:
             return;
         }
         // A dropped body is sent in chunks, so the engine sees the drop as the failure it is.
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                      "Content-Disposition: attachment; filename=\"data.bin\"\r\n"
-                      + (drop ? QByteArray("Transfer-Encoding: chunked")
-                              : "Content-Length: " + QByteArray::number(body.size()))
-                      + "\r\nConnection: close\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Disposition: attachment; filename=\"data.bin\"\r\n"
+            + (drop ? QByteArray("Transfer-Encoding: chunked")
+                    : "Content-Length: " + QByteArray::number(body.size()))
+            + "\r\nConnection: close\r\n\r\n");
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
         connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent, drop] {
@@ -139,7 +144,7 @@ QByteArray longPage()
         for (int j = 0; j < 8; ++j)
             html += "<p>Filler text about link exchange and site promotion.</p>";
         html += "<p id=\"m" + QByteArray::number(i) + "\">Our partner "
-              + (i % 2 ? "CORVALENT" : "corvalent") + " links back.</p>";
+                + (i % 2 ? "CORVALENT" : "corvalent") + " links back.</p>";
     }
     return html + "</body></html>";
 }
@@ -166,7 +171,10 @@ class tst_PageTools : public QObject {
     {
         QVariant result;
         bool done = false;
-        site()->page()->runJavaScript(script, [&](const QVariant& v) { result = v; done = true; });
+        site()->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
         if (!QTest::qWaitFor([&] { return done; }, 10000))
             return QStringLiteral("<no answer>");
         return result;
@@ -196,8 +204,9 @@ private slots:
         QVERIFY(files_.listen());
         server_.setPage("/long", longPage());
         server_.setPage("/wide", "<html><body><p>wide</p></body></html>");
-        server_.setPage("/print", "<html><body><h1>Reciprocal links keep their words</h1>"
-                                  "<p>Corvalent partner report</p></body></html>");
+        server_.setPage("/print",
+                        "<html><body><h1>Reciprocal links keep their words</h1>"
+                        "<p>Corvalent partner report</p></body></html>");
         QRandomGenerator random(1309);
         files_.body.resize(4 * 1024 * 1024);
         random.fillRange(reinterpret_cast<quint32*>(files_.body.data()), files_.body.size() / 4);
@@ -243,10 +252,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->result->text(), QStringLiteral("1 of 12"), 10000);
         // The active match is scrolled into view; on closing it becomes the selection.
         const auto inView = [this](int match) {
-            return evaluate(QStringLiteral(
-                       "(function(){var r=document.getElementById('m%1').getBoundingClientRect();"
-                       "return r.top >= 0 && r.bottom <= window.innerHeight;})()")
-                                .arg(match))
+            return evaluate(
+                       QStringLiteral("(function(){var "
+                                      "r=document.getElementById('m%1').getBoundingClientRect();"
+                                      "return r.top >= 0 && r.bottom <= window.innerHeight;})()")
+                           .arg(match))
                 .toBool();
         };
         QTRY_VERIFY(inView(0));
@@ -379,8 +389,7 @@ private slots:
         DownloadRow* row = startDownload(target);
         QVERIFY(row);
         QTRY_COMPARE_WITH_TIMEOUT(row->item()->state(), DownloadItem::State::Failed, 60000);
-        QVERIFY2(row->sizeText->text().startsWith("Failed: ")
-                     && row->sizeText->text().size() > 8,
+        QVERIFY2(row->sizeText->text().startsWith("Failed: ") && row->sizeText->text().size() > 8,
                  qPrintable(row->sizeText->text()));
         QVERIFY(row->retryButton->isVisibleTo(row));
         QTRY_COMPARE(QDir(filesDir_.path()).entryList({"retried*"}, QDir::Files), QStringList());

@@ -27,10 +27,7 @@ public:
     }
 };
 
-WebEnginePane* engine(BrowserPane* pane)
-{
-    return static_cast<WebEnginePane*>(pane);
-}
+WebEnginePane* engine(BrowserPane* pane) { return static_cast<WebEnginePane*>(pane); }
 
 }
 

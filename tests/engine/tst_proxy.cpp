@@ -17,7 +17,7 @@ namespace {
 class CredentialPrompts : public NoPrompts {
 public:
     QList<QPair<QString, QString>> answers;
-    QStringList asked; // "<proxy host>|<realm>|<address>"
+    QStringList asked;  // "<proxy host>|<realm>|<address>"
     bool askCredentials(QWidget*, const QUrl& url, const QString& realm, const QString& proxyHost,
                         QString* user, QString* password) override
     {
@@ -45,7 +45,9 @@ private slots:
     {
         QVERIFY(proxy_.listen());
         proxy_.setResponse(kProxiedPage,
-                           {407, "text/html", "<html><body>proxy says no</body></html>",
+                           {407,
+                            "text/html",
+                            "<html><body>proxy says no</body></html>",
                             {{"Proxy-Authenticate", "Basic realm=\"Corvalent proxy\""}}});
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy_.port()));

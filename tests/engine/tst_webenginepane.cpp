@@ -1,8 +1,8 @@
 // The browser pane on the real engine, against a loopback server that records what
 // arrives, with prompts that answer from a script instead of showing dialogs.
 #include "engine/enginesetup.h"
-#include "platform/prompts.h"
 #include "engine/webenginepane.h"
+#include "platform/prompts.h"
 #include "support/recordingserver.h"
 #include "support/selfsigned.h"
 
@@ -128,7 +128,7 @@ QByteArray fullPageLink(const QByteArray& href, const QByteArray& target = {})
     const QByteArray targetAttribute =
         target.isEmpty() ? QByteArray() : " target=\"" + target + '"';
     return "<html><body style=\"margin:0\"><a id=\"link\" href=\"" + href + '"' + targetAttribute
-         + " style=\"display:block;width:100vw;height:100vh\">link</a></body></html>";
+           + " style=\"display:block;width:100vw;height:100vh\">link</a></body></html>";
 }
 
 QByteArray readFile(const QString& path)
@@ -236,9 +236,10 @@ void tst_WebEnginePane::initTestCase()
                                      "function () { parent.postMessage('frame shown', '*'); }); });"
                                      "setTimeout(function () { window.open('" + home
                                    + "/frame-timer'); }, 0);</script></body></html>");
-    server.setPage("/keylink", "<html><body><a id=\"link\" href=\"/by-key\" target=\"_blank\">"
-                               "go</a><script>document.getElementById('link').focus();</script>"
-                               "</body></html>");
+    server.setPage("/keylink",
+                   "<html><body><a id=\"link\" href=\"/by-key\" target=\"_blank\">"
+                   "go</a><script>document.getElementById('link').focus();</script>"
+                   "</body></html>");
     server.setPage("/form",
                    "<html><body style=\"margin:0\"><form id=\"auto\" method=\"post\" "
                    "action=\"/posted-by-script\" target=\"_blank\"><input type=\"hidden\" "
@@ -254,19 +255,21 @@ void tst_WebEnginePane::initTestCase()
     server.setPage("/print", "<html><body><h1>Printed by the pane</h1></body></html>");
     server.setPage("/hover", fullPageLink("/hover-target"));
     server.setPage("/popup", fullPageLink("/popup-target", "_blank"));
-    server.setPage("/frames", "<html><body><iframe src=\"/frame-a\"></iframe>"
-                              "<iframe src=\"/frame-b\"></iframe></body></html>");
+    server.setPage("/frames",
+                   "<html><body><iframe src=\"/frame-a\"></iframe>"
+                   "<iframe src=\"/frame-b\"></iframe></body></html>");
     server.setResponse("/file.bin",
-                       {200, "application/octet-stream", kDownloadBody,
+                       {200,
+                        "application/octet-stream",
+                        kDownloadBody,
                         {{"Content-Disposition", "attachment; filename=\"file.bin\""}}});
-    server.setResponse("/secret", {401, "text/html", "<html><body>no entry</body></html>",
+    server.setResponse("/secret", {401,
+                                   "text/html",
+                                   "<html><body>no entry</body></html>",
                                    {{"WWW-Authenticate", "Basic realm=\"Corvalent test\""}}});
 }
 
-void tst_WebEnginePane::cleanupTestCase()
-{
-    delete profile;
-}
+void tst_WebEnginePane::cleanupTestCase() { delete profile; }
 
 void tst_WebEnginePane::init()
 {
@@ -321,8 +324,8 @@ void tst_WebEnginePane::typedScriptDoesNotRunInThePage()
     loadPage("/page");
     log->events.clear();
 
-    const Status status =
-        pane->Navigate(QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'"));
+    const Status status = pane->Navigate(
+        QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'"));
     QVERIFY(!status.ok());
     QCOMPARE(status.failure().code, errors::NavigateRefused);
     settle();
@@ -360,10 +363,10 @@ void tst_WebEnginePane::headerLinesAreParsed_data()
     QTest::newRow("empty") << QString() << HeaderList();
     QTest::newRow("two lines") << QStringLiteral("A: 1\r\nB: 2\r\n")
                                << HeaderList{{"A", "1"}, {"B", "2"}};
-    QTest::newRow("colon in the value") << QStringLiteral("Referer: http://h/p")
-                                        << HeaderList{{"Referer", "http://h/p"}};
-    QTest::newRow("no colon, no name") << QStringLiteral("junk\r\n: v\r\nC:\r\n")
-                                       << HeaderList{{"C", ""}};
+    QTest::newRow("colon in the value")
+        << QStringLiteral("Referer: http://h/p") << HeaderList{{"Referer", "http://h/p"}};
+    QTest::newRow("no colon, no name")
+        << QStringLiteral("junk\r\n: v\r\nC:\r\n") << HeaderList{{"C", ""}};
 }
 
 void tst_WebEnginePane::headerLinesAreParsed()
@@ -516,8 +519,7 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
 
     const QList<RecordedRequest> requests = server.requestsFor(opened);
     QCOMPARE(requests.size(), 1);
-    const QString referrer =
-        referrerIsTheFrame ? frameServer.url("/").toString() : address(page);
+    const QString referrer = referrerIsTheFrame ? frameServer.url("/").toString() : address(page);
     QCOMPARE(QString::fromUtf8(requests.first().header("Referer")), referrer);
 }
 
@@ -583,11 +585,10 @@ void tst_WebEnginePane::localPageReadsNoOtherFileAndSendsNothing()
 
     const auto readResults = [this] {
         auto answer = std::make_shared<std::optional<QJsonObject>>();
-        pane->page()->runJavaScript(QStringLiteral("JSON.stringify(results)"),
-                                    [answer](const QVariant& v) {
-                                        *answer = QJsonDocument::fromJson(v.toString().toUtf8())
-                                                      .object();
-                                    });
+        pane->page()->runJavaScript(
+            QStringLiteral("JSON.stringify(results)"), [answer](const QVariant& v) {
+                *answer = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+            });
         QTest::qWaitFor([answer] { return answer->has_value(); }, 5000);
         return answer->value_or(QJsonObject());
     };
@@ -672,19 +673,19 @@ void tst_WebEnginePane::printWritesThePageToThePrinter()
     QSignalSpy finished(pane->page(), &QWebEnginePage::pdfPrintingFinished);
 
     pane->PrintWithPrompt();
-    pane->PrintWithPrompt(); // one job at a time
+    pane->PrintWithPrompt();  // one job at a time
     QCOMPARE(prompts.printersAsked, 1);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().at(1).toBool(), true);
 
     const QString sheet = filesDir.filePath("page");
-    QCOMPARE(QProcess::execute(pdftoppm, {"-r", "30", "-gray", "-png", "-singlefile",
-                                          prompts.pdfPath, sheet}),
+    QCOMPARE(QProcess::execute(
+                 pdftoppm, {"-r", "30", "-gray", "-png", "-singlefile", prompts.pdfPath, sheet}),
              0);
     QVERIFY(inkedPixels(QImage(sheet + ".png")) > 0);
 
     prompts.pdfPath.clear();
-    pane->PrintWithPrompt(); // the job is over: the next print asks again
+    pane->PrintWithPrompt();  // the job is over: the next print asks again
     QCOMPARE(prompts.printersAsked, 2);
 }
 
@@ -697,7 +698,7 @@ void tst_WebEnginePane::pagePrintRequestAsksThePrompt()
 
 void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()
 {
-    pane->GoBack(); // nothing to go back to
+    pane->GoBack();  // nothing to go back to
     pane->GoForward();
     pane->Refresh();
     loadPage("/page");

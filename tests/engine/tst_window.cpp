@@ -1,13 +1,13 @@
 // The real main window on real Qt WebEngine panes, against a loopback server.
 #include "account/credentials.h"
 #include "account/scrambler.h"
-#include "platform/addressbox.h"
 #include "core/codepage.h"
 #include "engine/enginesetup.h"
+#include "engine/webenginepane.h"
+#include "platform/addressbox.h"
 #include "platform/prompts.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
-#include "engine/webenginepane.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 namespace {
 
@@ -55,7 +55,10 @@ class tst_Window : public QObject {
     QWebEngineProfile* profile_ = nullptr;
     std::unique_ptr<EngineWindow> app_;
 
-    QString serviceHome() const { return server_.url(QString()).toString(QUrl::StripTrailingSlash); }
+    QString serviceHome() const
+    {
+        return server_.url(QString()).toString(QUrl::StripTrailingSlash);
+    }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
         QVERIFY(app_->writeFile(name, bytes));
@@ -70,12 +73,15 @@ private slots:
         server_.setPage("/", "<html><body>service home</body></html>");
         server_.setPage("/service-start", "<html><body>first run</body></html>");
         server_.setPage("/home", "<html><body>homepage</body></html>");
-        server_.setPage("/typed", "<html><head><title>Typed page</title></head><body>typed</body></html>");
-        server_.setPage("/links", "<html><body><a id=\"next\" href=\"/typed\">next</a>"
-                                  "<a id=\"away\" href=\"/frames\" target=\"_blank\">frames</a>"
-                                  "</body></html>");
-        server_.setPage("/frames", "<html><body><iframe src=\"/typed\"></iframe>"
-                                   "<iframe src=\"/home\"></iframe></body></html>");
+        server_.setPage("/typed",
+                        "<html><head><title>Typed page</title></head><body>typed</body></html>");
+        server_.setPage("/links",
+                        "<html><body><a id=\"next\" href=\"/typed\">next</a>"
+                        "<a id=\"away\" href=\"/frames\" target=\"_blank\">frames</a>"
+                        "</body></html>");
+        server_.setPage("/frames",
+                        "<html><body><iframe src=\"/typed\"></iframe>"
+                        "<iframe src=\"/home\"></iframe></body></html>");
         server_.setPage("/ca/features/logincheck.cfm", "<html><body>logged in</body></html>");
         server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
         profile_ = createProfile(profileDir_.path(), this);
@@ -85,10 +91,7 @@ private slots:
         app_ = std::make_unique<EngineWindow>(profile_);
         server_.clearRequests();
     }
-    void cleanup()
-    {
-        app_.reset();
-    }
+    void cleanup() { app_.reset(); }
 
     void bothPanesOpenTheAddressesOfTheTwoFiles()
     {
@@ -111,7 +114,8 @@ private slots:
     {
         writeFile("pd1.txt", scrambledCredentials("demo user", "p&ss+w%rd qm"));
         frmWeb& w = start();
-        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/ca/features/logincheck.cfm").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/ca/features/logincheck.cfm").size(), 1,
+                                  20000);
         const RecordedRequest login = server_.requestsFor("/ca/features/logincheck.cfm").first();
         QCOMPARE(login.method, QByteArray("POST"));
         QCOMPARE(login.body, QByteArray("UserLogin=demo+user&UserPassword=p%26ss%2Bw%25rd+qm"));
@@ -242,7 +246,8 @@ private slots:
                                   20000);
         const RecordedRequest q = server_.requestsFor("/ca/features/findAddNewLinks.cfm").first();
         QCOMPARE(q.method, QByteArray("POST"));
-        QCOMPARE(q.body, QByteArray("searchType=1&keyword=http%3A%2F%2Fa.example%2Fp%3Fx%3D1%26y%3D2"));
+        QCOMPARE(q.body,
+                 QByteArray("searchType=1&keyword=http%3A%2F%2Fa.example%2Fp%3Fx%3D1%26y%3D2"));
         QCOMPARE(q.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(w.Urlbox->text(), QStringLiteral("http://a.example/p?x=1&y=2"));

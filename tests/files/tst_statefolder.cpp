@@ -19,11 +19,14 @@ private slots:
         QTest::addColumn<QString>("dataHome");
         QTest::addColumn<QString>("expected");
         QTest::newRow("writable application folder (a build, a home install)")
-            << true << "/home/u/.local/share" << "/opt/app";
+            << true << "/home/u/.local/share"
+            << "/opt/app";
         QTest::newRow("read-only application folder (an installed package)")
-            << false << "/home/u/.local/share" << "/home/u/.local/share/corvalent";
+            << false << "/home/u/.local/share"
+            << "/home/u/.local/share/corvalent";
         QTest::newRow("read-only, no data home at all: writes take their failure paths")
-            << false << "" << "/opt/app";
+            << false << ""
+            << "/opt/app";
     }
     void theStateFolderFollowsTheWriteCheck()
     {
@@ -31,11 +34,11 @@ private slots:
         QFETCH(QString, dataHome);
         QFETCH(QString, expected);
         QStringList asked;
-        const QString chosen = files::chooseStateFolder(
-            QStringLiteral("/opt/app"), dataHome, [&](const QString& folder) {
-                asked << folder;
-                return appFolderWritable;
-            });
+        const QString chosen = files::chooseStateFolder(QStringLiteral("/opt/app"), dataHome,
+                                                        [&](const QString& folder) {
+                                                            asked << folder;
+                                                            return appFolderWritable;
+                                                        });
         QCOMPARE(chosen, expected);
         QCOMPARE(asked, QStringList{"/opt/app"});
     }
@@ -55,8 +58,8 @@ private slots:
         QCOMPARE(files::chooseStateFolder(dir.path(), QStringLiteral("/home/u/.local/share")),
                  root ? dir.path() : QStringLiteral("/home/u/.local/share/corvalent"));
         QVERIFY(!files::canWriteFolder(dir.path() + QStringLiteral("/missing")));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
-                                                       | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     void theDataHomeFollowsTheXdgRules_data()
@@ -64,13 +67,24 @@ private slots:
         QTest::addColumn<QString>("xdgDataHome");
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("XDG_DATA_HOME set") << "/data/u" << "/home/u" << "/data/u";
-        QTest::newRow("XDG_DATA_HOME unset") << "" << "/home/u" << "/home/u/.local/share";
-        QTest::newRow("XDG_DATA_HOME relative is ignored")
-            << "data/u" << "/home/u" << "/home/u/.local/share";
-        QTest::newRow("XDG_DATA_HOME set, no home") << "/data/u" << "" << "/data/u";
-        QTest::newRow("home is the root") << "" << "/" << "/.local/share";
-        QTest::newRow("no absolute path anywhere") << "./x" << "home/u" << "";
+        QTest::newRow("XDG_DATA_HOME set") << "/data/u"
+                                           << "/home/u"
+                                           << "/data/u";
+        QTest::newRow("XDG_DATA_HOME unset") << ""
+                                             << "/home/u"
+                                             << "/home/u/.local/share";
+        QTest::newRow("XDG_DATA_HOME relative is ignored") << "data/u"
+                                                           << "/home/u"
+                                                           << "/home/u/.local/share";
+        QTest::newRow("XDG_DATA_HOME set, no home") << "/data/u"
+                                                    << ""
+                                                    << "/data/u";
+        QTest::newRow("home is the root") << ""
+                                          << "/"
+                                          << "/.local/share";
+        QTest::newRow("no absolute path anywhere") << "./x"
+                                                   << "home/u"
+                                                   << "";
     }
     void theDataHomeFollowsTheXdgRules()
     {

@@ -1,5 +1,5 @@
-#include "files/textfiles.h"
 #include "core/codepage.h"
+#include "files/textfiles.h"
 #include "support/fifowatchdog.h"
 
 #include <QDir>
@@ -131,9 +131,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("code");
-        QTest::newRow("the name is a folder") << "folder" << "x" << 75;
-        QTest::newRow("missing parent folder") << "nowhere/f.txt" << "x" << 76;
-        QTest::newRow("text outside the code page") << "old.txt" << QString::fromUtf8("\u4e2d") << 5;
+        QTest::newRow("the name is a folder") << "folder"
+                                              << "x" << 75;
+        QTest::newRow("missing parent folder") << "nowhere/f.txt"
+                                               << "x" << 76;
+        QTest::newRow("text outside the code page")
+            << "old.txt" << QString::fromUtf8("\u4e2d") << 5;
     }
     void failedWritesReportAndLeaveTheOldFileWhole()
     {
@@ -195,8 +198,9 @@ private slots:
 
         QVERIFY(!s.ok());
         QCOMPARE(s.failure().code, 75);
-        QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 before);
+        QCOMPARE(
+            QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            before);
         if (!old.isNull())
             QCOMPARE(readRaw("setHomepage.txt"), old);
     }
@@ -207,13 +211,20 @@ private slots:
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("refusal");  // empty: read whole
-        QTest::newRow("FIFO") << "fifo" << "not a regular file";
-        QTest::newRow("link to /dev/zero") << "/dev/zero" << "not a regular file";
-        QTest::newRow("link to /dev/null") << "/dev/null" << "not a regular file";
-        QTest::newRow("link to a FIFO") << "link to fifo" << "not a regular file";
-        QTest::newRow("one byte over the cap") << "over" << "larger than 2097152 bytes";
-        QTest::newRow("at the cap") << "at" << "";
-        QTest::newRow("link to a regular file") << "link to file" << "";
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "/dev/zero"
+                                           << "not a regular file";
+        QTest::newRow("link to /dev/null") << "/dev/null"
+                                           << "not a regular file";
+        QTest::newRow("link to a FIFO") << "link to fifo"
+                                        << "not a regular file";
+        QTest::newRow("one byte over the cap") << "over"
+                                               << "larger than 2097152 bytes";
+        QTest::newRow("at the cap") << "at"
+                                    << "";
+        QTest::newRow("link to a regular file") << "link to file"
+                                                << "";
     }
     void readsOnlyRegularFilesUpToTheCap()
     {
@@ -274,7 +285,8 @@ private slots:
 
         QVERIFY(!s.ok());
         QCOMPARE(s.failure().code, 75);
-        QCOMPARE(s.failure().message, QStringLiteral("Path/File access error (not a regular file)"));
+        QCOMPARE(s.failure().message,
+                 QStringLiteral("Path/File access error (not a regular file)"));
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0);
         QVERIFY(S_ISFIFO(st.st_mode));

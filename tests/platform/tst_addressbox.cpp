@@ -41,10 +41,10 @@ private slots:
         QTest::addColumn<QStringList>("list");
         QTest::newRow("Return, empty list") << int(Qt::Key_Return) << QStringList();
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << QStringList();
-        QTest::newRow("an entry of another case") << int(Qt::Key_Return)
-                                                  << QStringList{"http://a.test/path"};
-        QTest::newRow("an entry it begins") << int(Qt::Key_Return)
-                                            << QStringList{"http://a.test/PATH/longer"};
+        QTest::newRow("an entry of another case")
+            << int(Qt::Key_Return) << QStringList{"http://a.test/path"};
+        QTest::newRow("an entry it begins")
+            << int(Qt::Key_Return) << QStringList{"http://a.test/PATH/longer"};
     }
     void enterReportsTheTextAsTyped()
     {
@@ -56,8 +56,10 @@ private slots:
         QTest::keyClicks(box_.get(), "http://a.test/PATH");
         QSignalSpy activated(box_.get(), &QComboBox::textActivated);
         QString textAtEnter;
-        connect(box_.get(), &AddressBox::KeyPress, this,
-                [&](int code) { if (code == 13) textAtEnter = box_->text(); });
+        connect(box_.get(), &AddressBox::KeyPress, this, [&](int code) {
+            if (code == 13)
+                textAtEnter = box_->text();
+        });
 
         QTest::keyClick(box_.get(), Qt::Key(key));
         QCOMPARE(codes_.last(), 13);

@@ -1,11 +1,11 @@
 // Start-up, the credentials and the site queries against damaged, odd and oversized
 // state files and input: nothing crashes, nothing is lost, each outcome is the usual one.
-#include "core/typedaddress.h"
 #include "account/form1.h"
 #include "browsing/commands.h"
+#include "core/codepage.h"
+#include "core/typedaddress.h"
 #include "files/textfiles.h"
 #include "platform/addressbox.h"
-#include "core/codepage.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "support/fifowatchdog.h"
@@ -46,8 +46,8 @@ QByteArray formValue(const QByteArray& value)
     QByteArray out;
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
-            || b == '*' || b == '-' || b == '.' || b == '_')
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*'
+            || b == '-' || b == '.' || b == '_')
             out += c;
         else if (b == ' ')
             out += '+';
@@ -62,8 +62,8 @@ QByteArray formValue(const QByteArray& value)
 QByteArray loginPostFor(const QByteArray& stored)
 {
     const QList<QByteArray> fields = scrambled(stored).split(',');
-    const QByteArray body = "UserLogin=" + formValue(fields.value(0)) + "&UserPassword="
-                            + formValue(fields.value(1));
+    const QByteArray body =
+        "UserLogin=" + formValue(fields.value(0)) + "&UserPassword=" + formValue(fields.value(1));
     return body.size() > 32768 ? QByteArray() : body;
 }
 
@@ -94,10 +94,9 @@ class tst_BadInput : public QObject {
     // Puts the row's file in place; the other two state files hold ordinary content.
     void prepareFiles(const QString& name, const QString& shape, const QByteArray& content)
     {
-        const QMap<QString, QByteArray> ordinary{
-            {"setInit.txt", "http://first-run.test/"},
-            {"setHomepage.txt", "http://home.test/"},
-            {"pd1.txt", scrambled("alice,s3cret,")}};
+        const QMap<QString, QByteArray> ordinary{{"setInit.txt", "http://first-run.test/"},
+                                                 {"setHomepage.txt", "http://home.test/"},
+                                                 {"pd1.txt", scrambled("alice,s3cret,")}};
         for (const QString& file : kStateFiles) {
             if (file != name)
                 f_->writeFile(file, ordinary[file]);
@@ -132,7 +131,7 @@ private slots:
     void startupSurvivesABadStateFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shape");  // "file", "missing", "folder", "fifo" or "link"
+        QTest::addColumn<QString>("shape");       // "file", "missing", "folder", "fifo" or "link"
         QTest::addColumn<QByteArray>("content");  // a file's bytes, a link's target
         for (const QString& name : kStateFiles) {
             const bool credentials = name == QLatin1String("pd1.txt");
@@ -165,8 +164,9 @@ private slots:
         QMap<QString, QByteArray> before;
         for (const QString& file : kStateFiles)
             before[file] = snapshot(f_->path(file));
-        const QStringList entriesBefore = QDir(f_->dir.path()).entryList(
-            QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList entriesBefore =
+            QDir(f_->dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
 
         FifoWatchdog watchdog(fifos());
         frmWeb& w = f_->start();
@@ -214,9 +214,10 @@ private slots:
         if (!expectedEntries.contains("setInit.txt"))
             expectedEntries << "setInit.txt";
         expectedEntries.sort();
-        QCOMPARE(QDir(f_->dir.path()).entryList(
-                     QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
-                 expectedEntries);
+        QCOMPARE(
+            QDir(f_->dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+            expectedEntries);
     }
 
     void startupWithFifosForBothAddressesCompletes()
@@ -261,10 +262,11 @@ private slots:
         QTest::addColumn<QByteArray>("postData");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("0 fields") << scrambled("") << QByteArray("UserLogin=&UserPassword=")
-                                  << "" << "";
-        QTest::newRow("1 field") << scrambled("alice") << QByteArray("UserLogin=alice&UserPassword=")
-                                 << "alice" << "";
+        QTest::newRow("0 fields") << scrambled("") << QByteArray("UserLogin=&UserPassword=") << ""
+                                  << "";
+        QTest::newRow("1 field") << scrambled("alice")
+                                 << QByteArray("UserLogin=alice&UserPassword=") << "alice"
+                                 << "";
         QTest::newRow("2 fields") << scrambled("alice,s3cret")
                                   << QByteArray("UserLogin=alice&UserPassword=s3cret") << "alice"
                                   << "s3cret";
@@ -302,7 +304,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("bodyBytes");  // 0: nothing may be sent
-        const int prefix = 21;  // "searchType=0&keyword="
+        const int prefix = 21;               // "searchType=0&keyword="
         QTest::newRow("40,000 characters") << QString(40000, 'a') << 0;
         QTest::newRow("longest that fits") << QString(32768 - prefix, 'a') << 32768;
         QTest::newRow("one character more") << QString(32769 - prefix, 'a') << 0;
@@ -398,7 +400,8 @@ private slots:
         QCOMPARE(f_->readFile("pd1.txt"), exit ? old : scrambled("second-user,second-pw,"));
         const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                             | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+                                            | QFile::ReadOther | QFile::WriteOther
+                                            | QFile::ExeOther;
         QCOMPARE(QFile::permissions(f_->path("pd1.txt")) & modeBits,
                  QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(w.isVisible(), !exit);
@@ -412,7 +415,9 @@ private slots:
         frmWeb& w = f_->start();
         w.TabStrip1->selectTab(2);
         const int n = 10000;
-        const auto address = [](int i) { return QStringLiteral("http://site%1.test/").arg(i % 97); };
+        const auto address = [](int i) {
+            return QStringLiteral("http://site%1.test/").arg(i % 97);
+        };
         for (int i = 0; i < n; ++i)
             f_->web->fireLoad(address(i));
         QCOMPARE(w.Urlbox->count(), n);

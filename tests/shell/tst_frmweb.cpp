@@ -1,11 +1,11 @@
 #include "account/form1.h"
 #include "dialogs/sethomepageform.h"
+#include "files/textfiles.h"
 #include "platform/addressbox.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
-#include "files/textfiles.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAction>
@@ -274,8 +274,8 @@ private slots:
             return out;
         };
         QCOMPARE(captions(w.mnuFile), (QStringList{"&Print Ctrl+P", "&Exit"}));
-        QCOMPARE(captions(w.mnuNavigate), (QStringList{"&Back", "&Forward", "&Stop", "&Refresh",
-                                                       "&Home", "&Corvalent"}));
+        QCOMPARE(captions(w.mnuNavigate),
+                 (QStringList{"&Back", "&Forward", "&Stop", "&Refresh", "&Home", "&Corvalent"}));
         QCOMPARE(captions(w.mnuTools),
                  (QStringList{"&Get site info Ctrl+S", "&Get links to URL",
                               "&Set site browser homepage", "&Store Corvalent password (hidden)"}));
@@ -307,7 +307,8 @@ private slots:
         QCOMPARE(w.TabStrip1->count(), 2);
         QCOMPARE(w.TabStrip1->tabText(0), QStringLiteral("Corvalent"));
         QCOMPARE(w.TabStrip1->tabText(1), QStringLiteral("Site Browser"));
-        QCOMPARE(w.TabStrip1->tabToolTip(0), QStringLiteral("Click here to go to the Corvalent service"));
+        QCOMPARE(w.TabStrip1->tabToolTip(0),
+                 QStringLiteral("Click here to go to the Corvalent service"));
         QCOMPARE(w.TabStrip1->tabToolTip(1), QString());
     }
 
@@ -358,7 +359,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("site browser")
             << false
-            << QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again.");
+            << QStringLiteral(
+                   "The Site Browser page stopped working. Press Refresh to load it again.");
         QTest::newRow("service") << true
                                  << QStringLiteral(
                                         "The Corvalent page stopped working. Press Refresh to "

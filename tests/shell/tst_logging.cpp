@@ -68,11 +68,16 @@ private slots:
     {
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("setInit.txt read") << "corvalent.shell" << "skipped reading";
-        QTest::newRow("setInit.txt path") << "corvalent.shell" << "setInit.txt";
-        QTest::newRow("setHomepage.txt") << "corvalent.shell" << "setHomepage.txt";
-        QTest::newRow("login step") << "corvalent.account" << "no credentials file";
-        QTest::newRow("Home") << "corvalent.browsing" << "Home: skipped";
+        QTest::newRow("setInit.txt read") << "corvalent.shell"
+                                          << "skipped reading";
+        QTest::newRow("setInit.txt path") << "corvalent.shell"
+                                          << "setInit.txt";
+        QTest::newRow("setHomepage.txt") << "corvalent.shell"
+                                         << "setHomepage.txt";
+        QTest::newRow("login step") << "corvalent.account"
+                                    << "no credentials file";
+        QTest::newRow("Home") << "corvalent.browsing"
+                              << "Home: skipped";
     }
     void aStartWithNoStateFilesLogsEachSkip()
     {

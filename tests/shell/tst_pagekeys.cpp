@@ -57,8 +57,8 @@ private slots:
         QCOMPARE(pane->widget()->geometry(), paneBefore);
 
         QTest::keyClicks(bar->field, "Link");
-        QCOMPARE(pane->calls, (QStringList{"findText(L)", "findText(Li)", "findText(Lin)",
-                                           "findText(Link)"}));
+        QCOMPARE(pane->calls,
+                 (QStringList{"findText(L)", "findText(Li)", "findText(Lin)", "findText(Link)"}));
         pane->fireFindTextFinished(3, 12);
         QCOMPARE(bar->result->text(), QStringLiteral("3 of 12"));
         pane->fireFindTextFinished(0, 0);

@@ -33,9 +33,9 @@ Status FakePane::Navigate2(const QString& url, qint16 flags, const QString& targ
 {
     calls << QStringLiteral("Navigate2(%1)").arg(url);
     navigate2Calls.append({url, flags, targetFrameName, postData, headers});
-    const Status status = refuseNavigation
-        ? Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"))
-        : urlForPost(url).status();
+    const Status status = refuseNavigation ? Status::fail(errors::NavigateRefused,
+                                                          QStringLiteral("Navigation refused"))
+                                           : urlForPost(url).status();
     navigate2Calls.last().sent = status.ok();
     return status;
 }

@@ -82,10 +82,9 @@ void PaneContract::navigateLoadsWithTheEventsInOrder()
     // that a failure shows the whole sequence.
     QStringList loadEvents = log_->events;
     loadEvents.removeIf([](const QString& e) { return e.startsWith("StatusTextChange"); });
-    QCOMPARE(loadEvents.join(" | "),
-             QStringList({"DownloadBegin", "NavigateComplete2 " + url, "DownloadComplete",
-                          "DocumentComplete " + url})
-                 .join(" | "));
+    QCOMPARE(loadEvents.join(" | "), QStringList({"DownloadBegin", "NavigateComplete2 " + url,
+                                                  "DownloadComplete", "DocumentComplete " + url})
+                                         .join(" | "));
     QCOMPARE(pane_->LocationURL(), url);
     QVERIFY(pane_->hasDocument());
     const QList<ArrivedRequest> requests = requestsArrived("/page");
@@ -194,7 +193,8 @@ void PaneContract::navigate2RefusesAddressesThatCannotTakeAPost()
     loadPage("/page");
     log_->events.clear();
 
-    const Status status = pane_->Navigate2(url, 0, QString(), "a=1", "Content-Type: text/plain\r\n");
+    const Status status =
+        pane_->Navigate2(url, 0, QString(), "a=1", "Content-Type: text/plain\r\n");
     QVERIFY(!status.ok());
     QCOMPARE(status.failure().code, errors::NavigateRefused);
     serve(pane_.get());
@@ -217,7 +217,7 @@ void PaneContract::stopEndsALoadWithoutADocument()
     QCOMPARE(log_->count("DocumentComplete"), 0);
     QVERIFY(!pane_->hasDocument());
 
-    pane_->Stop(); // nothing loads any more
+    pane_->Stop();  // nothing loads any more
     serve(pane_.get());
     settle(pane_.get());
     QCOMPARE(log_->count("DownloadComplete"), 1);

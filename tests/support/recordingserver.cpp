@@ -21,16 +21,26 @@ QByteArray pathWithoutQuery(const QByteArray& path)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -67,7 +77,7 @@ Parse takeRequest(QByteArray& buffer, RecordedRequest* request, bool* close)
     result.body = buffer.mid(bodyStart, length);
     buffer.remove(0, bodyStart + length);
     *close = result.header("Connection").compare("close", Qt::CaseInsensitive) == 0
-          || requestLine[2] == "HTTP/1.0";
+             || requestLine[2] == "HTTP/1.0";
     *request = std::move(result);
     return Parse::Complete;
 }
@@ -75,7 +85,7 @@ Parse takeRequest(QByteArray& buffer, RecordedRequest* request, bool* close)
 QByteArray responseBytes(const CannedResponse& response, bool headOnly, bool close)
 {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                     + reasonPhrase(response.status) + "\r\n";
+                       + reasonPhrase(response.status) + "\r\n";
     bytes += "Content-Type: " + response.contentType + "\r\n";
     bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [name, value] : response.extraHeaders)
@@ -97,9 +107,7 @@ QByteArray RecordedRequest::header(const QByteArray& name) const
     return {};
 }
 
-RecordingServer::RecordingServer(QObject* parent) : QObject(parent)
-{
-}
+RecordingServer::RecordingServer(QObject* parent) : QObject(parent) {}
 
 RecordingServer::~RecordingServer()
 {
@@ -139,10 +147,7 @@ bool RecordingServer::start(std::unique_ptr<QTcpServer> server, quint16 port)
     return server_->listen(QHostAddress::LocalHost, port);
 }
 
-quint16 RecordingServer::port() const
-{
-    return server_ ? server_->serverPort() : 0;
-}
+quint16 RecordingServer::port() const { return server_ ? server_->serverPort() : 0; }
 
 QUrl RecordingServer::url(const QString& path) const
 {
@@ -162,10 +167,7 @@ void RecordingServer::setPage(const QString& path, const QByteArray& html)
     setResponse(path, response);
 }
 
-QList<RecordedRequest> RecordingServer::requests() const
-{
-    return requests_;
-}
+QList<RecordedRequest> RecordingServer::requests() const { return requests_; }
 
 QList<RecordedRequest> RecordingServer::requestsFor(const QString& path) const
 {
@@ -178,10 +180,7 @@ QList<RecordedRequest> RecordingServer::requestsFor(const QString& path) const
     return result;
 }
 
-void RecordingServer::clearRequests()
-{
-    requests_.clear();
-}
+void RecordingServer::clearRequests() { requests_.clear(); }
 
 void RecordingServer::handleNewConnection()
 {
@@ -243,6 +242,6 @@ CannedResponse RecordingServer::responseFor(const QByteArray& path) const
     const QByteArray text = QString::fromUtf8(path).toHtmlEscaped().toUtf8();
     CannedResponse page;
     page.body = "<!DOCTYPE html><html><head><title>" + text + "</title></head><body><p>" + text
-              + "</p></body></html>";
+                + "</p></body></html>";
     return page;
 }

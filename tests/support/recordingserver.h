@@ -19,8 +19,8 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct RecordedRequest {
     QByteArray method;
-    QByteArray path; // with the query
-    HttpHeaders headers; // in the order and spelling received
+    QByteArray path;      // with the query
+    HttpHeaders headers;  // in the order and spelling received
     QByteArray body;
 
     // The first header of that name (case-insensitive), or null.

@@ -25,16 +25,17 @@ struct SelfSignedCertificate {
         const QString certPath = keys.filePath(QStringLiteral("cert.pem"));
         const QString keyPath = keys.filePath(QStringLiteral("key.pem"));
         const int exit = QProcess::execute(
-            openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                      "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", keyPath,
-                      "-out", certPath});
+            openssl,
+            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", keyPath, "-out", certPath});
         QFile certFile(certPath);
         QFile keyFile(keyPath);
         if (exit != 0 || !certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
             return QStringLiteral("openssl made no certificate");
         certificate = QSslCertificate(&certFile);
         key = QSslKey(&keyFile, QSsl::Ec);
-        return certificate.isNull() || key.isNull() ? QStringLiteral("the certificate is unreadable")
-                                                    : QString();
+        return certificate.isNull() || key.isNull()
+                   ? QStringLiteral("the certificate is unreadable")
+                   : QString();
     }
 };

@@ -92,12 +92,14 @@ private slots:
             << "linksToURL" << false << QString::fromUtf8("café€")
             << QByteArray("searchType=1&keyword=caf%E9%80");
         QTest::newRow("from Toolbar1, site info")
-            << "snipe" << true << "http://a.example/" << QByteArray("searchType=0&keyword=http%3A%2F%2Fa.example%2F");
+            << "snipe" << true << "http://a.example/"
+            << QByteArray("searchType=0&keyword=http%3A%2F%2Fa.example%2F");
         QTest::newRow("from Toolbar1, links to URL")
             << "linksToURL" << true << "a b" << QByteArray("searchType=1&keyword=a+b");
         const QByteArray longest(32768 - 21, 'a');
         QTest::newRow("a body of exactly 32,768 characters")
-            << "snipe" << false << QString::fromLatin1(longest) << "searchType=0&keyword=" + longest;
+            << "snipe" << false << QString::fromLatin1(longest)
+            << "searchType=0&keyword=" + longest;
     }
     void queryPostsTheBoxText()
     {

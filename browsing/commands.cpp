@@ -83,8 +83,9 @@ void Commands::mnuRefresh_Click() { onSelectedPane(&BrowserPane::Refresh); }
 
 void Commands::mnuExit_Click()
 {
-    if (c_.closeMainWindow)
-        c_.closeMainWindow();
+    // Exit ends where the main window stays open: the dialog keeps what was typed in it.
+    if (c_.closeMainWindow && !c_.closeMainWindow())
+        return;
     if (c_.closeSavePasswordDialog)
         c_.closeSavePasswordDialog();
 }

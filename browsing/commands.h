@@ -28,7 +28,8 @@ struct CommandContext {
     TabStrip* TabStrip1 = nullptr;
     ShellOpen* shell = nullptr;
     tools::SiteQueries* siteQueries = nullptr;
-    std::function<void()> closeMainWindow;
+    // False when the window stays open (the user kept a running download).
+    std::function<bool()> closeMainWindow;
     std::function<void()> closeSavePasswordDialog;
 };
 

@@ -44,7 +44,11 @@ function(corv_add_test)
         set(timeout 300)
         set(serial TRUE)
         if(T_SOURCES)
-            list(PREPEND environment QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox)
+            # No session bus: to reach one, libdbus would fork a helper out of a process
+            # already running the engine's threads, and such a child can hang before it
+            # starts the helper (seen under AddressSanitizer), taking the test with it.
+            list(PREPEND environment QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+                 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus)
         endif()
         if(NOT T_SCREEN)
             set(T_SCREEN 1280x1024)

@@ -108,7 +108,7 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
     context.TabStrip1 = TabStrip1;
     context.shell = &shell_;
     context.siteQueries = siteQueries_;
-    context.closeMainWindow = [this] { close(); };
+    context.closeMainWindow = [this] { return close(); };
     context.closeSavePasswordDialog = [this] {
         if (Form1* dialog = dialogs_.form1IfCreated())
             dialog->unload();

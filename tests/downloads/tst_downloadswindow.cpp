@@ -1,11 +1,13 @@
 // The Downloads window's rows against a fake download, and the main window's exit while
 // a download runs.
+#include "account/form1.h"
 #include "downloads/downloadswindow.h"
 #include "platform/downloaditem.h"
 #include "support/fakeshell.h"
 #include "support/mainwindowfixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -209,9 +211,18 @@ private slots:
             return answer;
         });
 
+        w.mnuTalvernPassword_Click();
+        Form1* password = f.dialogs->form1IfCreated();
+        QVERIFY(password && password->isVisible());
+        password->userTxt->setText(QStringLiteral("typed"));
+
         w.mnuExit->trigger();
         QCOMPARE(asked, QList<int>{2});
         QCOMPARE(w.isVisible(), !answer);
+        // Saying no ends Exit there: the Save Password dialog stays open with its text.
+        QCOMPARE(password->isVisible(), !answer);
+        if (!answer)
+            QCOMPARE(password->userTxt->text(), QStringLiteral("typed"));
         QCOMPARE(w.downloads()->isVisible(), !answer);
         QCOMPARE(running1->cancels, answer ? 1 : 0);
         QCOMPARE(running2->cancels, answer ? 1 : 0);

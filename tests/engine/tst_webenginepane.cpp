@@ -440,7 +440,12 @@ void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
 void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
 {
     loadPage("/popup");
-    QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+    // A page just shown may let the very first click pass (slow runs, sanitizer builds);
+    // the link opens one window at most, so clicking until it answers cannot open two.
+    for (int clicks = 0; server.requestsFor("/popup-target").isEmpty() && clicks < 20; ++clicks) {
+        QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::qWaitFor([&] { return !server.requestsFor("/popup-target").isEmpty(); }, 500);
+    }
     QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
     QTRY_COMPARE(log->count("DocumentComplete"), 2);
     QCOMPARE(server.requestsFor("/popup-target").size(), 1);

@@ -1,5 +1,4 @@
 // Start reading here: prepare the engine, make the application, show the main window.
-#include "core/privatefolder.h"
 #include "engine/dialogprompts.h"
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
@@ -30,13 +29,11 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(pictures::appIcon());
 
     // The state files stay next to the executable when the user can write there;
-    // otherwise (an installed package) they go to the user's own folder, made private
-    // before anything is written into it.
+    // otherwise (an installed package) they go to the user's own folder, which is also the
+    // profile's: createProfile makes it private before anything is written into it.
     const QString appFolder = QCoreApplication::applicationDirPath();
     const QString dataHome = files::userDataHome();
     const files::Folders folders(appFolder, files::chooseStateFolder(appFolder, dataHome));
-    if (folders.state != appFolder)
-        (void)makePrivateFolder(folders.state);
     // Destroyed in reverse order: the window with its pages, then the profile (which
     // writes the cookies out), then the application, as a disk profile needs.
     const std::unique_ptr<QWebEngineProfile> profile(createProfile(

@@ -1,7 +1,6 @@
 #include "files/statefolder.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>

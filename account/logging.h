@@ -2,4 +2,4 @@
 // This library's logging category; the rules are in core/logging.h.
 #include "core/logging.h"
 
-CORV_LOGGING_CATEGORY(lcAccount, "corvalent.account")
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)

@@ -52,14 +52,13 @@ void loadPasswordInit(const LoginContext& ctx)
         tabs->selectTab(1);
 }
 
-Status startupLoginStep(const LoginContext& ctx)
+void startupLoginStep(const LoginContext& ctx)
 {
     const QString path = credentialsPath(ctx.stateFolder);
     if (files::fileExists(path, false))
         loadPasswordInit(ctx);
     else
         qCInfo(lcAccount) << "login: skipped, no credentials file" << path;
-    return {};
 }
 
 }

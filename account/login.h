@@ -30,7 +30,7 @@ QString loginPage(const QString& serviceHome);
 void loadPasswordInit(const LoginContext& ctx);
 
 // Runs loadPasswordInit when the credentials file exists (a folder of that name does
-// not count).
-Status startupLoginStep(const LoginContext& ctx);
+// not count). Nothing it skips is reported.
+void startupLoginStep(const LoginContext& ctx);
 
 }

@@ -3,8 +3,10 @@
 
 #include "files/textfiles.h"
 #include "platform/browserpane.h"
+#include "platform/findbar.h"
 #include "platform/shellopen.h"
 #include "platform/tabstrip.h"
+#include "platform/zoomsteps.h"
 #include "tools/sitequeries.h"
 
 #include <array>
@@ -66,13 +68,25 @@ void Commands::Toolbar2_ButtonClick(const QString& key)
     }
 }
 
+BrowserPane* Commands::paneOfTab(int index) const
+{
+    return index == 1 ? Web2.data() : index == 2 ? Web.data() : nullptr;
+}
+
+BrowserPane* Commands::selectedPane() const
+{
+    return TabStrip1 ? paneOfTab(TabStrip1->SelectedIndex()) : nullptr;
+}
+
 // Two separate tests of the selected tab, read anew each time, not one choice.
 void Commands::onSelectedPane(PaneCommand command)
 {
-    if (TabStrip1 && TabStrip1->SelectedIndex() == 1 && Web2)
-        (Web2->*command)();
-    if (TabStrip1 && TabStrip1->SelectedIndex() == 2 && Web)
-        (Web->*command)();
+    for (const int tab : {1, 2}) {
+        if (TabStrip1 && TabStrip1->SelectedIndex() == tab) {
+            if (BrowserPane* pane = paneOfTab(tab))
+                (pane->*command)();
+        }
+    }
 }
 
 void Commands::mnuPrint_Click() { onSelectedPane(&BrowserPane::PrintWithPrompt); }
@@ -131,6 +145,36 @@ Status Commands::openInServicePane(const QString& address)
 }
 
 void Commands::mnuContents_Click() { openHelpFile(); }
+
+FindBar* Commands::findBarOf(const BrowserPane* pane) const
+{
+    return pane && pane == Web ? c_.WebFindBar : pane && pane == Web2 ? c_.Web2FindBar : nullptr;
+}
+
+void Commands::findInSelectedPane(bool again, bool backward)
+{
+    FindBar* bar = findBarOf(selectedPane());
+    if (!bar)
+        return;
+    if (again)
+        bar->findAgain(backward);
+    else
+        bar->open();
+}
+
+void Commands::zoomSelectedPane(int direction)
+{
+    if (BrowserPane* pane = selectedPane())
+        pane->setZoomFactor(direction == 0 ? 1.0 : zoomsteps::step(pane->zoomFactor(), direction));
+}
+
+void Commands::hideFindBars()
+{
+    for (FindBar* bar : {c_.WebFindBar, c_.Web2FindBar}) {
+        if (bar)
+            bar->dismiss();
+    }
+}
 
 // The shell's answer is not examined: a missing file or handler shows nothing.
 void Commands::openHelpFile()

@@ -1,7 +1,7 @@
 #pragma once
-// The menu commands and the two toolbars. The toolbars act on their own pane; the
-// menu's pane commands act on the pane of the selected tab. Home and the site
-// queries are shared: a toolbar runs the menu item's own handler.
+// The menu commands, the two toolbars and the window's keys in no menu. The toolbars act
+// on their own pane; the menu's pane commands and the keys act on the pane of the selected
+// tab. Home and the site queries are shared: a toolbar runs the menu item's own handler.
 #include "core/status.h"
 
 #include <QObject>
@@ -9,6 +9,7 @@
 #include <functional>
 
 class BrowserPane;
+class FindBar;
 class ShellOpen;
 class TabStrip;
 namespace tools {
@@ -26,6 +27,9 @@ struct CommandContext {
     BrowserPane* Web = nullptr;
     BrowserPane* Web2 = nullptr;
     TabStrip* TabStrip1 = nullptr;
+    // The find bar over each pane's page.
+    FindBar* WebFindBar = nullptr;
+    FindBar* Web2FindBar = nullptr;
     ShellOpen* shell = nullptr;
     tools::SiteQueries* siteQueries = nullptr;
     // False when the window stays open (the user kept a running download).
@@ -52,8 +56,19 @@ public:
     void mnuContents_Click();
     Status mnuTalvernHomepage_Click();
 
+    // The pane of the selected tab: tab 1 shows the service pane, tab 2 the site browser.
+    BrowserPane* selectedPane() const;
+    // Find in the selected pane: open its find bar, or the next (previous) match again.
+    void findInSelectedPane(bool again, bool backward);
+    // direction > 0 zooms in a step, < 0 out a step, 0 back to 100 %.
+    void zoomSelectedPane(int direction);
+    // Hides both find bars (a tab change does).
+    void hideFindBars();
+
 private:
     using PaneCommand = void (BrowserPane::*)();
+    BrowserPane* paneOfTab(int index) const;
+    FindBar* findBarOf(const BrowserPane* pane) const;
     bool ownPaneButton(const QString& key, BrowserPane* pane);
     void onSelectedPane(PaneCommand command);
     void openHelpFile();

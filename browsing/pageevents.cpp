@@ -34,13 +34,13 @@ void PageEvents::Web_DownloadComplete()
     setStatusMessage_(QString::fromLatin1(kDownloadFinished));
 }
 
-void PageEvents::Web_FileDownload(bool& /*Cancel: never set, the download goes ahead*/)
+void PageEvents::Web_FileDownload(PaneDecision& /*Cancel: never used, the download goes ahead*/)
 {
     setStatusMessage_(QString::fromLatin1(kBeginningDownload));
 }
 
 // The event's own URL may be a frame's; the box shows the whole page's address.
-void PageEvents::Web_NavigateComplete2(const QString& /*URL*/)
+void PageEvents::Web_NavigateComplete2(const QUrl& /*URL*/)
 {
     if (!Web || !Urlbox)
         return;
@@ -49,7 +49,7 @@ void PageEvents::Web_NavigateComplete2(const QString& /*URL*/)
     Urlbox->setText(Web->LocationURL());
 }
 
-void PageEvents::Web_DocumentComplete(const QString& /*URL*/)
+void PageEvents::Web_DocumentComplete(const QUrl& /*URL*/)
 {
     if (!Urlbox)
         return;

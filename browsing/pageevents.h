@@ -10,6 +10,8 @@
 
 class AddressBox;
 class BrowserPane;
+class PaneDecision;
+class QUrl;
 
 namespace browsing {
 
@@ -32,9 +34,9 @@ public:
     void Web_StatusTextChange(const QString& Text);
     void Web_DownloadBegin();
     void Web_DownloadComplete();
-    void Web_FileDownload(bool& Cancel);
-    void Web_NavigateComplete2(const QString& URL);
-    void Web_DocumentComplete(const QString& URL);
+    void Web_FileDownload(PaneDecision& Cancel);
+    void Web_NavigateComplete2(const QUrl& URL);
+    void Web_DocumentComplete(const QUrl& URL);
 
 private:
     QPointer<BrowserPane> Web;

@@ -1,6 +1,7 @@
 #pragma once
 // Each library logs to a category of its own, "corvalent.<library>", declared in its
-// logging.h. Messages are at info level and off unless turned on, for example with
+// logging.h with Q_DECLARE_LOGGING_CATEGORY and defined, off below warnings, in its
+// logging.cpp. Messages are at info level and off unless turned on, for example with
 //   QT_LOGGING_RULES="corvalent.*=true"
 // They record what the program skips without telling the user (a missing state file, a
 // refused address). Never log a credential or a form value: no user name, password,
@@ -9,15 +10,6 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
-
-#define CORV_LOGGING_CATEGORY(function, name)                       \
-    inline const QLoggingCategory& function()                       \
-    {                                                               \
-        static const QLoggingCategory category(name, QtWarningMsg); \
-        return category;                                            \
-    }
-
-CORV_LOGGING_CATEGORY(lcCore, "corvalent.core")
 
 // A failure as "<code> <message>".
 inline QDebug operator<<(QDebug debug, const Failure& failure)

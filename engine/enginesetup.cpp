@@ -1,7 +1,9 @@
 #include "engine/enginesetup.h"
+#include "engine/logging.h"
 
 #include "core/privatefolder.h"
 #include "core/programenvironment.h"
+#include "engine/downloadrouter.h"
 
 #include <QByteArrayList>
 #include <QDir>
@@ -49,7 +51,7 @@ QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
     // The profile holds the service's login cookie: private to the user before the engine
     // opens it, whatever modes the engine would give its own folders.
     if (const Status made = makePrivateFolder(storagePath); !made)
-        qWarning("%s", qPrintable(made.failure().message));
+        qCWarning(lcEngine) << made.failure();
     auto* profile = new QWebEngineProfile(QStringLiteral("corvalent"), parent);
     const QDir root(storagePath);
     profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));
@@ -60,5 +62,6 @@ QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    new DownloadRouter(profile);
     return profile;
 }

@@ -19,7 +19,7 @@ void prepareEngineEnvironment(uid_t uid, QTextStream* err);
 // how it reaches OpenGL. Call before the application object exists.
 void chooseSceneGraph(const QString& driDirectory = QStringLiteral("/dev/dri"));
 
-// The persistent, named profile both panes share; cookies, storage and cache live under
-// storagePath, which is made private to the user (0700) first. Every page on it must be
-// deleted before it, and it before the application object.
+// The persistent, named profile both panes share, with its download router; cookies,
+// storage and cache live under storagePath, which is made private to the user (0700) first. Every
+// page on it must be deleted before it, and it before the application object.
 QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent);

@@ -1,15 +1,28 @@
 #pragma once
-// The embedded browser component as the windows see it: a handful of operations and
-// the six page events. Implemented on Qt WebEngine (webenginepane.h) and, for tests,
-// by a recording fake.
+// The embedded browser component as the windows see it: a handful of operations and the
+// page events, in Qt's shapes. Implemented on Qt WebEngine (engine/webenginepane.h) and, for
+// tests, by a recording fake. The component's own calls, Navigate, Navigate2 and
+// LocationURL, are thin adapters here, so every handler calls them as it was written.
+#include "core/headerlines.h"
 #include "core/status.h"
 #include "platform/downloaditem.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QWidget;
+
+// A question the pane puts to its handlers before it goes ahead: any of them may cancel.
+class PaneDecision {
+public:
+    void cancel() { cancelled_ = true; }
+    bool isCancelled() const { return cancelled_; }
+
+private:
+    bool cancelled_ = false;
+};
 
 class BrowserPane : public QObject {
     Q_OBJECT
@@ -19,14 +32,11 @@ public:
 
     virtual QWidget* widget() = 0;
 
-    // The text is read as a browser's address bar reads it. The empty text is
-    // "nothing to open": no load and no failure. A text that cannot become a URL
-    // is refused with a failure.
-    virtual Status Navigate(const QString& address) = 0;
-    // A POST of postData to url; headers holds "Name: value" lines ended by CR LF.
-    // Flags and target frame are accepted as the component took them (0 and "").
-    virtual Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
-                             const QByteArray& postData, const QString& headers) = 0;
+    virtual void load(const QUrl& url) = 0;
+    // A POST of body to an http or https url, with these request headers.
+    virtual void post(const QUrl& url, const QByteArray& body, const HeaderList& headers) = 0;
+    // The address of the top-level document; empty before the first load.
+    virtual QUrl url() const = 0;
     virtual void GoBack() = 0;
     virtual void GoForward() = 0;
     virtual void Stop() = 0;
@@ -34,15 +44,13 @@ public:
     // Prints the shown page after the print prompt; does nothing without a document.
     virtual void PrintWithPrompt() = 0;
     virtual bool hasDocument() const = 0;
-    // The address of the top-level document, fully encoded.
-    virtual QString LocationURL() const = 0;
     // Stops loading and lets go of the page and its renderer; the pane stays usable
     // as an object but shows nothing afterwards.
     virtual void release() = 0;
 
     // Find in page, case-insensitive. A new text selects its first match; the same text
     // again moves to the next match, or with backward to the previous one. Every search
-    // answers with FindTextFinished. stopFinding clears the highlight.
+    // answers with findTextFinished. stopFinding clears the highlight.
     virtual void findText(const QString& text, bool backward) = 0;
     virtual void stopFinding() = 0;
     // The page zoom, 1.0 being 100 %; it lasts across the pane's loads. Ctrl with the
@@ -50,21 +58,36 @@ public:
     virtual qreal zoomFactor() const = 0;
     virtual void setZoomFactor(qreal factor) = 0;
 
+    // The text is read as a browser's address bar reads it (core/typedaddress.h). The
+    // empty text is "nothing to open": no load and no failure. A text that cannot become
+    // a URL is refused with a failure, and nothing loads.
+    Status Navigate(const QString& address);
+    // A POST of postData to url; headers holds "Name: value" lines ended by CR LF. Flags
+    // and target frame are taken as the component took them (0 and "") and not used. An
+    // address that cannot take a post is refused with a failure, and nothing is sent.
+    Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
+                     const QByteArray& postData, const QString& headers);
+    // url(), fully encoded: plain ASCII, so it can always be posted.
+    QString LocationURL() const { return url().toString(QUrl::FullyEncoded); }
+
 signals:
-    void StatusTextChange(const QString& text);
-    void DownloadBegin();
-    void DownloadComplete();
-    // A file download is about to start; a handler may set Cancel to true. Cancel is
-    // passed out by reference: connect with Qt::DirectConnection only.
-    void FileDownload(bool& Cancel);
-    void NavigateComplete2(const QString& url);
-    void DocumentComplete(const QString& url);
+    // The address of the link under the pointer, or the empty text when it leaves it.
+    void linkHovered(const QString& url);
+    void loadStarted();
+    // A load ended, however it ended.
+    void loadFinished();
+    // A file download is about to start; a handler may cancel it.
+    void downloadRequested(PaneDecision& decision);
+    // The top-level document's address changed.
+    void urlChanged(const QUrl& url);
+    // A page or an error page is shown; not after a load that ended stopped.
+    void documentLoaded(const QUrl& url);
 
     // activeMatch counts from 1; both are 0 when the text is not on the page.
-    void FindTextFinished(int activeMatch, int numberOfMatches);
+    void findTextFinished(int activeMatch, int numberOfMatches);
     // A download the user accepted is under way. The item is the pane's child until a
     // receiver takes it (setParent).
-    void DownloadAccepted(DownloadItem* item);
+    void downloadAccepted(DownloadItem* item);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
-    void RendererGone();
+    void rendererGone();
 };

@@ -71,7 +71,7 @@ FindBar::FindBar(BrowserPane* pane)
     connect(previous, &QToolButton::clicked, this, [this] { findAgain(true); });
     connect(next, &QToolButton::clicked, this, [this] { findAgain(false); });
     connect(closeButton, &QToolButton::clicked, this, &FindBar::dismiss);
-    connect(pane_, &BrowserPane::FindTextFinished, this, &FindBar::handlePaneFindTextFinished);
+    connect(pane_, &BrowserPane::findTextFinished, this, &FindBar::handlePaneFindTextFinished);
     field->installEventFilter(this);
     pane->widget()->installEventFilter(this);
 }

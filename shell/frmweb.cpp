@@ -18,7 +18,6 @@
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
-#include "platform/zoomsteps.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "tools/sitequeries.h"
@@ -85,9 +84,9 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
       Web2(namedPane(makePane, client_, "Web2")),
       picboxAddress(named(new QWidget(client_), "picboxAddress")),
       Label1(named(new QLabel(QStringLiteral("Address:"), picboxAddress), "Label1")),
-      folders_(std::move(folders)), serviceHome_(std::move(serviceHome)), shell_(shell),
-      dialogs_(dialogs), lockKeys_(new LockKeys(this)),
-      downloads_(std::make_unique<DownloadsWindow>(shell))
+      WebFindBar(new FindBar(Web)), Web2FindBar(new FindBar(Web2)), folders_(std::move(folders)),
+      serviceHome_(std::move(serviceHome)), shell_(shell), dialogs_(dialogs),
+      lockKeys_(new LockKeys(this)), downloads_(std::make_unique<DownloadsWindow>(shell))
 {
     setObjectName(QStringLiteral("frmWeb"));
     setWindowTitle(QString::fromLatin1(browsing::kCaption));
@@ -106,6 +105,8 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
     context.Web = Web;
     context.Web2 = Web2;
     context.TabStrip1 = TabStrip1;
+    context.WebFindBar = WebFindBar;
+    context.Web2FindBar = Web2FindBar;
     context.shell = &shell_;
     context.siteQueries = siteQueries_;
     context.closeMainWindow = [this] { return close(); };
@@ -122,8 +123,6 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
     createToolbars();
     createTabs();
     placeControls();
-    WebFindBar = new FindBar(Web);
-    Web2FindBar = new FindBar(Web2);
     wireEvents();
     setTabOrder();
     nameForScreenReaders(*this);
@@ -257,30 +256,29 @@ void frmWeb::wireEvents()
     connect(mnuSetHomepage, &QAction::triggered, this, &frmWeb::mnuSetHomepage_Click);
     connect(mnuTalvernPassword, &QAction::triggered, this, &frmWeb::mnuTalvernPassword_Click);
 
-    // The two events that pass a value out by reference run only over direct connections.
+    // A handler may change the key code it is passed: a direct connection only.
     connect(Urlbox, &AddressBox::KeyPress, pageEvents_, &browsing::PageEvents::Urlbox_KeyPress,
             Qt::DirectConnection);
-    connect(Web, &BrowserPane::StatusTextChange, pageEvents_,
+    connect(Web, &BrowserPane::linkHovered, pageEvents_,
             &browsing::PageEvents::Web_StatusTextChange);
-    connect(Web, &BrowserPane::DownloadBegin, pageEvents_,
-            &browsing::PageEvents::Web_DownloadBegin);
-    connect(Web, &BrowserPane::DownloadComplete, pageEvents_,
+    connect(Web, &BrowserPane::loadStarted, pageEvents_, &browsing::PageEvents::Web_DownloadBegin);
+    connect(Web, &BrowserPane::loadFinished, pageEvents_,
             &browsing::PageEvents::Web_DownloadComplete);
-    connect(Web, &BrowserPane::FileDownload, pageEvents_, &browsing::PageEvents::Web_FileDownload,
-            Qt::DirectConnection);
-    connect(Web, &BrowserPane::NavigateComplete2, pageEvents_,
+    connect(Web, &BrowserPane::downloadRequested, pageEvents_,
+            &browsing::PageEvents::Web_FileDownload);
+    connect(Web, &BrowserPane::urlChanged, pageEvents_,
             &browsing::PageEvents::Web_NavigateComplete2);
-    connect(Web, &BrowserPane::DocumentComplete, pageEvents_,
+    connect(Web, &BrowserPane::documentLoaded, pageEvents_,
             &browsing::PageEvents::Web_DocumentComplete);
 
-    connect(Web, &BrowserPane::RendererGone, this, &frmWeb::Web_RendererGone);
-    connect(Web2, &BrowserPane::RendererGone, this, &frmWeb::Web2_RendererGone);
+    connect(Web, &BrowserPane::rendererGone, this, &frmWeb::Web_RendererGone);
+    connect(Web2, &BrowserPane::rendererGone, this, &frmWeb::Web2_RendererGone);
 
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
-    connect(TabStrip1, &TabStrip::Click, this, &frmWeb::hideFindBars);
+    connect(TabStrip1, &TabStrip::Click, commands_, &browsing::Commands::hideFindBars);
     for (BrowserPane* pane : {Web, Web2})
-        connect(pane, &BrowserPane::DownloadAccepted, downloads_.get(),
+        connect(pane, &BrowserPane::downloadAccepted, downloads_.get(),
                 &DownloadsWindow::addDownload);
     createPageKeys();
 }
@@ -292,14 +290,15 @@ void frmWeb::createPageKeys()
         QKeyCombination key;
         std::function<void()> run;
     };
+    browsing::Commands* const c = commands_;
     const Key keys[] = {
-        {Qt::CTRL | Qt::Key_F, [this] { findInSelectedPane(false, false); }},
-        {QKeyCombination(Qt::Key_F3), [this] { findInSelectedPane(true, false); }},
-        {Qt::SHIFT | Qt::Key_F3, [this] { findInSelectedPane(true, true); }},
-        {Qt::CTRL | Qt::Key_Plus, [this] { zoomSelectedPane(1); }},
-        {Qt::CTRL | Qt::Key_Equal, [this] { zoomSelectedPane(1); }},
-        {Qt::CTRL | Qt::Key_Minus, [this] { zoomSelectedPane(-1); }},
-        {Qt::CTRL | Qt::Key_0, [this] { zoomSelectedPane(0); }},
+        {Qt::CTRL | Qt::Key_F, [c] { c->findInSelectedPane(false, false); }},
+        {QKeyCombination(Qt::Key_F3), [c] { c->findInSelectedPane(true, false); }},
+        {Qt::SHIFT | Qt::Key_F3, [c] { c->findInSelectedPane(true, true); }},
+        {Qt::CTRL | Qt::Key_Plus, [c] { c->zoomSelectedPane(1); }},
+        {Qt::CTRL | Qt::Key_Equal, [c] { c->zoomSelectedPane(1); }},
+        {Qt::CTRL | Qt::Key_Minus, [c] { c->zoomSelectedPane(-1); }},
+        {Qt::CTRL | Qt::Key_0, [c] { c->zoomSelectedPane(0); }},
     };
     // Actions of the window itself, in no menu: the menus stay as described.
     for (const Key& k : keys) {
@@ -307,47 +306,8 @@ void frmWeb::createPageKeys()
         action->setShortcut(QKeySequence(k.key));
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
-        connect(action, &QAction::triggered, this, k.run);
+        connect(action, &QAction::triggered, commands_, k.run);
     }
-}
-
-BrowserPane* frmWeb::selectedPane() const
-{
-    if (TabStrip1->SelectedIndex() == 1)
-        return Web2;
-    if (TabStrip1->SelectedIndex() == 2)
-        return Web;
-    return nullptr;
-}
-
-FindBar* frmWeb::selectedFindBar() const
-{
-    const BrowserPane* pane = selectedPane();
-    return pane == Web ? WebFindBar : pane == Web2 ? Web2FindBar : nullptr;
-}
-
-void frmWeb::findInSelectedPane(bool again, bool backward)
-{
-    FindBar* bar = selectedFindBar();
-    if (!bar)
-        return;
-    if (again)
-        bar->findAgain(backward);
-    else
-        bar->open();
-}
-
-// direction > 0 zooms in a step, < 0 out a step, 0 back to 100 %.
-void frmWeb::zoomSelectedPane(int direction)
-{
-    if (BrowserPane* pane = selectedPane())
-        pane->setZoomFactor(direction == 0 ? 1.0 : zoomsteps::step(pane->zoomFactor(), direction));
-}
-
-void frmWeb::hideFindBars()
-{
-    WebFindBar->dismiss();
-    Web2FindBar->dismiss();
 }
 
 // Tab visits the controls in their defined order; a toolbar is visited button by
@@ -387,9 +347,7 @@ void frmWeb::Form_Load()
         qCInfo(lcShell) << "start: skipped reading" << initPath << read.failure();
     if (Status opened = Web2->Navigate(startAddress); !opened)
         qCInfo(lcShell) << "start: the service pane refused its start address" << opened.failure();
-    if (Status written =
-            dialogs_.homepageForm().WriteTextFileContents(serviceHome_, initPath, false);
-        !written)
+    if (Status written = files::writeText(serviceHome_, initPath); !written)
         qCInfo(lcShell) << "start: skipped writing" << initPath << written.failure();
 
     const QString homepagePath = files::appFile(folders_.state, QStringLiteral("setHomepage.txt"));
@@ -406,7 +364,7 @@ void frmWeb::Form_Load()
     TabStrip1->selectTab(1);
 
     // From here a failure jumps to the final step. The login never reports one.
-    (void)account::startupLoginStep(loginContext());
+    account::startupLoginStep(loginContext());
     if (files::FileNumbers::isTaken(1))
         files::FileNumbers::release(1);
 }

@@ -76,10 +76,34 @@ public:
     QWidget* const picboxAddress;
     QLabel* const Label1;
     // Shown over each pane's page on Ctrl+F.
-    FindBar* WebFindBar = nullptr;
-    FindBar* Web2FindBar = nullptr;
+    FindBar* const WebFindBar;
+    FindBar* const Web2FindBar;
 
-    // Menus.
+    browsing::Commands* commands() const { return commands_; }
+    browsing::PageEvents* pageEvents() const { return pageEvents_; }
+    tools::SiteQueries* siteQueries() const { return siteQueries_; }
+    const QString& appFolder() const { return folders_.app; }
+    const QString& stateFolder() const { return folders_.state; }
+    const QString& serviceHome() const { return serviceHome_; }
+    // The Downloads window: a top-level window of its own, shown by the next download.
+    DownloadsWindow* downloads() const { return downloads_.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolbars();
+    void createTabs();
+    void placeControls();
+    void wireEvents();
+    void setTabOrder();
+    void createPageKeys();
+    account::LoginContext loginContext();
+
+    // Menus; tests find them by their object names.
     QMenu* mnuFile = nullptr;
     QAction* mnuPrint = nullptr;
     QAction* mnuExit = nullptr;
@@ -98,38 +122,6 @@ public:
     QMenu* mnuHelp = nullptr;
     QAction* mnuContents = nullptr;
     QAction* mnuTalvernHomepage = nullptr;
-
-    browsing::Commands* commands() const { return commands_; }
-    browsing::PageEvents* pageEvents() const { return pageEvents_; }
-    tools::SiteQueries* siteQueries() const { return siteQueries_; }
-    const QString& appFolder() const { return folders_.app; }
-    const QString& stateFolder() const { return folders_.state; }
-    const QString& serviceHome() const { return serviceHome_; }
-    // The Downloads window: a top-level window of its own, shown by the next download.
-    DownloadsWindow* downloads() const { return downloads_.get(); }
-
-    // The keys that act on the pane in view: find (Ctrl+F, F3, Shift+F3) and zoom
-    // (Ctrl+Plus or Ctrl+=, Ctrl+Minus, Ctrl+0; Ctrl with the wheel is the pane's own).
-    void findInSelectedPane(bool again, bool backward);
-    void zoomSelectedPane(int direction);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void createMenus();
-    void createToolbars();
-    void createTabs();
-    void placeControls();
-    void wireEvents();
-    void setTabOrder();
-    void createPageKeys();
-    void hideFindBars();
-    BrowserPane* selectedPane() const;
-    FindBar* selectedFindBar() const;
-    account::LoginContext loginContext();
 
     files::Folders folders_;
     QString serviceHome_;

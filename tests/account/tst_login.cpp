@@ -141,24 +141,25 @@ void tst_Login::postsStoredCredentials()
 
     loadPasswordInit(context());
 
-    QCOMPARE(pane_->calls, QStringList{"Navigate2(" + kLoginPage + ")"});
-    const FakePane::Navigate2Call& call = pane_->navigate2Calls.at(0);
-    QCOMPARE(call.flags, qint16(0));
-    QCOMPARE(call.targetFrameName, QString());
-    QCOMPARE(call.postData, postData);
-    QCOMPARE(call.headers, QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+    QCOMPARE(pane_->calls, QStringList{"post(" + kLoginPage + ")"});
+    const FakePane::Post& post = pane_->posts.at(0);
+    QCOMPARE(post.body, postData);
+    QCOMPARE(post.headers, (HeaderList{{"Content-Type", "application/x-www-form-urlencoded"}}));
     QCOMPARE(keys_, QList<int>{kCredentialKey});
     QCOMPARE(tabs_->SelectedIndex(), 1);
     QCOMPARE(clicks.size(), 1);
     QVERIFY(!form_->isVisible());
 }
 
+// A service address no form can be posted to: the pane refuses the post, the tab is
+// still selected.
 void tst_Login::refusedNavigationStillSelectsTab()
 {
     QVERIFY(writeBytes(path_, storedBytes(QStringLiteral("u,p,"))));
-    pane_->refuseNavigation = true;
-    loadPasswordInit(context());
-    QCOMPARE(pane_->navigate2Calls.size(), 1);
+    LoginContext ctx = context();
+    ctx.serviceHome = QStringLiteral("ftp://service.test");
+    loadPasswordInit(ctx);
+    QCOMPARE(pane_->calls, QStringList());
     QCOMPARE(tabs_->SelectedIndex(), 1);
 }
 
@@ -181,8 +182,8 @@ void tst_Login::startupStepNeedsTheFile()
     else if (file != QLatin1String("none"))
         QVERIFY(writeBytes(path_, storedBytes(file)));
 
-    QVERIFY(startupLoginStep(context()).ok());
-    QCOMPARE(pane_->navigate2Calls.size(), posted ? 1 : 0);
+    startupLoginStep(context());
+    QCOMPARE(pane_->posts.size(), posted ? 1 : 0);
     QCOMPARE(tabs_->SelectedIndex(), posted ? 1 : 2);
 }
 
@@ -209,7 +210,7 @@ void tst_Login::controlsGoneDuringUnscramble()
     const LoginContext ctx = context();
     loadPasswordInit(ctx);
     if (pane_)
-        QCOMPARE(pane_->navigate2Calls.size(), 1);
+        QCOMPARE(pane_->posts.size(), 1);
     if (tabs_)
         QCOMPARE(tabs_->SelectedIndex(), 1);
 }
@@ -239,9 +240,9 @@ void tst_Login::savedCredentialsArePosted()
     form_->save_Click();
     QVERIFY(!form_->isVisible());
 
-    QVERIFY(startupLoginStep(context()).ok());
-    QCOMPARE(pane_->navigate2Calls.size(), 1);
-    QCOMPARE(pane_->navigate2Calls.at(0).postData, postData);
+    startupLoginStep(context());
+    QCOMPARE(pane_->posts.size(), 1);
+    QCOMPARE(pane_->posts.at(0).body, postData);
 }
 
 QTEST_MAIN(tst_Login)

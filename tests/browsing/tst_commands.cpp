@@ -4,6 +4,7 @@
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,14 +42,6 @@ class tst_Commands : public QObject {
         f_->web->clearCalls();
         f_->web2->clearCalls();
         f_->shell.opened.clear();
-    }
-
-    QAction* menuItem(const QString& name)
-    {
-        auto* action = w().findChild<QAction*>(name);
-        if (!action)
-            qFatal("no menu item %s", qPrintable(name));
-        return action;
     }
 
     // Keys that are not on the toolbar get a button of their own, so that every key
@@ -127,7 +120,7 @@ private slots:
         startOnTab(tab);
         QVERIFY(!f_->web->hasDocument() && !f_->web2->hasDocument());
 
-        menuItem(item)->trigger();
+        menuItem(w(), item)->trigger();
 
         QCOMPARE(f_->web2->calls, tab == 1 ? QStringList{expectedCall} : QStringList());
         QCOMPARE(f_->web->calls, tab == 2 ? QStringList{expectedCall} : QStringList());
@@ -140,12 +133,12 @@ private slots:
         for (const auto& [key, call] : paneKeys())
             QTest::newRow(qPrintable(key))
                 << key << QStringList{call} << QStringList() << false << 2;
-        QTest::newRow("home") << "home" << QStringList{"Navigate(http://home.test/)"}
-                              << QStringList() << false << 2;
+        QTest::newRow("home") << "home" << QStringList{"load(http://home.test/)"} << QStringList()
+                              << false << 2;
         QTest::newRow("snipe") << "snipe" << QStringList()
-                               << QStringList{"Navigate2(" + kQueryTarget + ")"} << false << 1;
+                               << QStringList{"post(" + kQueryTarget + ")"} << false << 1;
         QTest::newRow("linksToURL") << "linksToURL" << QStringList()
-                                    << QStringList{"Navigate2(" + kQueryTarget + ")"} << false << 1;
+                                    << QStringList{"post(" + kQueryTarget + ")"} << false << 1;
         QTest::newRow("help") << "help" << QStringList() << QStringList() << true << 2;
         for (const char* key : {"Back", "HOME", "Snipe", "linkstourl", "home ", "", "unknown"})
             QTest::addRow("\"%s\" does nothing", key)
@@ -160,7 +153,7 @@ private slots:
             QTest::newRow(qPrintable(key))
                 << key << QStringList() << QStringList{call} << false << 1;
         QTest::newRow("home opens the homepage in the site-browser pane")
-            << "home" << QStringList{"Navigate(http://home.test/)"} << QStringList() << false << 2;
+            << "home" << QStringList{"load(http://home.test/)"} << QStringList() << false << 2;
         QTest::newRow("help") << "help" << QStringList() << QStringList() << true << 1;
         for (const char* key : {"snipe", "linksToURL", "Back", "Print", "", "unknown"})
             QTest::addRow("\"%s\" does nothing", key)
@@ -195,7 +188,7 @@ private slots:
         QSignalSpy tabClicks(w().TabStrip1, &TabStrip::Click);
 
         if (source == "menu")
-            w().mnuDuzu->trigger();
+            menuItem(w(), "mnuDuzu")->trigger();
         else
             clickToolbar(source == "Toolbar1" ? 1 : 2, "home");
 
@@ -208,33 +201,31 @@ private slots:
     void homeOpensTheFilesWholeText_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<bool>("refuse");
-        QTest::addColumn<QString>("expectedAddress");
+        QTest::addColumn<QStringList>("expectedCalls");
         QTest::addColumn<int>("expectedTab");
         QTest::newRow("an address")
-            << QByteArray("http://home.test/") << false << "http://home.test/" << 2;
-        QTest::newRow("spaces and CR LF kept")
-            << QByteArray("  http://home.test/a b \r\n") << false << "  http://home.test/a b \r\n"
-            << 2;
-        QTest::newRow("a Windows-1252 byte") << QByteArray("http://caf\xe9.test/") << false
-                                             << QString::fromUtf8("http://café.test/") << 2;
-        QTest::newRow("an empty file") << QByteArray() << false << "" << 2;
+            << QByteArray("http://home.test/") << QStringList{"load(http://home.test/)"} << 2;
+        // The pane reads the whole text as an address bar reads it.
+        QTest::newRow("spaces and CR LF around it")
+            << QByteArray("  http://home.test/a b \r\n")
+            << QStringList{"load(http://home.test/a%20b)"} << 2;
+        QTest::newRow("a Windows-1252 byte") << QByteArray("http://caf\xe9.test/")
+                                             << QStringList{"load(http://xn--caf-dma.test/)"} << 2;
+        QTest::newRow("an empty file: nothing to open") << QByteArray() << QStringList() << 2;
         QTest::newRow("refused by the pane: no change of tab")
-            << QByteArray("http://[bad") << true << "http://[bad" << 1;
+            << QByteArray("javascript:alert(1)") << QStringList() << 1;
     }
     void homeOpensTheFilesWholeText()
     {
         QFETCH(QByteArray, file);
-        QFETCH(bool, refuse);
-        QFETCH(QString, expectedAddress);
+        QFETCH(QStringList, expectedCalls);
         QFETCH(int, expectedTab);
         f_->writeFile("setHomepage.txt", file);
         startOnTab(1);
-        f_->web->refuseNavigation = refuse;
 
-        w().mnuDuzu->trigger();
+        menuItem(w(), "mnuDuzu")->trigger();
 
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(" + expectedAddress + ")"});
+        QCOMPARE(f_->web->calls, expectedCalls);
         QCOMPARE(f_->web2->calls, QStringList());
         QCOMPARE(w().TabStrip1->SelectedIndex(), expectedTab);
         QCOMPARE(f_->readFile("setHomepage.txt"), file);
@@ -242,28 +233,30 @@ private slots:
 
     void servicePagesOpenInTheServicePane_data()
     {
+        QTest::addColumn<QString>("serviceHome");
         QTest::addColumn<QString>("item");
-        QTest::addColumn<bool>("refuse");
-        QTest::addColumn<QString>("expectedAddress");
+        QTest::addColumn<QStringList>("expectedCalls");
         QTest::addColumn<int>("expectedTab");
-        QTest::newRow("Corvalent") << "mnuTalvern" << false << kTestServiceHome << 1;
+        QTest::newRow("Corvalent") << kTestServiceHome << "mnuTalvern"
+                                   << QStringList{"load(" + kTestServiceHome + ")"} << 1;
         QTest::newRow("Corvalent FAQ")
-            << "mnuTalvernHomepage" << false << kTestServiceHome + "/faq.cfm" << 1;
-        QTest::newRow("refused: no change of tab")
-            << "mnuTalvernHomepage" << true << kTestServiceHome + "/faq.cfm" << 2;
+            << kTestServiceHome << "mnuTalvernHomepage"
+            << QStringList{"load(" + kTestServiceHome + "/faq.cfm)"} << 1;
+        QTest::newRow("refused: no change of tab") << "no service"
+                                                   << "mnuTalvernHomepage" << QStringList() << 2;
     }
     void servicePagesOpenInTheServicePane()
     {
+        QFETCH(QString, serviceHome);
         QFETCH(QString, item);
-        QFETCH(bool, refuse);
-        QFETCH(QString, expectedAddress);
+        QFETCH(QStringList, expectedCalls);
         QFETCH(int, expectedTab);
+        f_->serviceHome = serviceHome;
         startOnTab(2);
-        f_->web2->refuseNavigation = refuse;
 
-        menuItem(item)->trigger();
+        menuItem(w(), item)->trigger();
 
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate(" + expectedAddress + ")"});
+        QCOMPARE(f_->web2->calls, expectedCalls);
         QCOMPARE(f_->web->calls, QStringList());
         QCOMPARE(w().TabStrip1->SelectedIndex(), expectedTab);
     }
@@ -286,7 +279,7 @@ private slots:
         const int tab = w().TabStrip1->SelectedIndex();
 
         if (source == "menu")
-            w().mnuContents->trigger();
+            menuItem(w(), "mnuContents")->trigger();
         else
             clickToolbar(source == "Toolbar1" ? 1 : 2, "help");
 
@@ -362,7 +355,7 @@ private slots:
             w().mnuTalvernPassword_Click();
             dialog = f_->dialogs->form1IfCreated();
         } else if (openDialog == "setHomepageForm") {
-            w().mnuSetHomepage->trigger();
+            menuItem(w(), "mnuSetHomepage")->trigger();
             dialog = f_->dialogs->homepageFormIfCreated();
         }
         if (dialog) {
@@ -370,7 +363,7 @@ private slots:
             dialog->setObjectName(openDialog);
         }
 
-        w().mnuExit->trigger();
+        menuItem(w(), "mnuExit")->trigger();
 
         QVERIFY(!w().isVisible());
         QCOMPARE(visibleTopLevels(), stillOpen);

@@ -53,17 +53,17 @@ class tst_PageEvents : public QObject {
     void fire(FakePane* pane, const QString& event, const QString& url, bool topLevel)
     {
         if (event == "StatusTextChange")
-            pane->fireStatusTextChange(url);
+            pane->fireLinkHovered(url);
         else if (event == "DownloadBegin")
-            pane->fireDownloadBegin();
+            pane->fireLoadStarted();
         else if (event == "DownloadComplete")
-            pane->fireDownloadComplete();
+            pane->fireLoadFinished();
         else if (event == "FileDownload")
-            QVERIFY2(!pane->fireFileDownload(), "a file download must never be cancelled");
+            QVERIFY2(pane->fireDownloadRequested(), "a file download must never be cancelled");
         else if (event == "NavigateComplete2")
-            pane->fireNavigateComplete2(url, topLevel);
+            pane->fireUrlChanged(url, topLevel);
         else if (event == "DocumentComplete")
-            pane->fireDocumentComplete(url, topLevel);
+            pane->fireDocumentLoaded(url, topLevel);
         else
             QFAIL(qPrintable("unknown event " + event));
     }
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QStringList, expectedList);
 
         startOnTheSiteBrowser();
-        f_->web->setLocationURL(kPage);
+        f_->web->setUrl(kPage);
         fillList({"http://earlier.test/"});
         box()->setText("typed text");
         w().StatusBar1->setPanelText(1, "before");
@@ -143,16 +143,16 @@ private slots:
     void theLastEventToWriteTheStatusWins()
     {
         startOnTheSiteBrowser();
-        f_->web->fireDownloadBegin();
-        f_->web->fireStatusTextChange("Connecting...");
+        f_->web->fireLoadStarted();
+        f_->web->fireLinkHovered("Connecting...");
         QCOMPARE(status(), QStringLiteral("Connecting..."));
-        f_->web->fireNavigateComplete2(kPage);
-        f_->web->fireStatusTextChange("http://hovered.test/");
-        f_->web->fireDownloadComplete();
+        f_->web->fireUrlChanged(kPage);
+        f_->web->fireLinkHovered("http://hovered.test/");
+        f_->web->fireLoadFinished();
         QCOMPARE(status(), QStringLiteral("Download Finished..."));
-        f_->web->fireDocumentComplete(kPage);
+        f_->web->fireDocumentLoaded(kPage);
         QCOMPARE(status(), QStringLiteral("Document Finished."));
-        f_->web->fireStatusTextChange("http://hovered.test/");
+        f_->web->fireLinkHovered("http://hovered.test/");
         QCOMPARE(status(), QStringLiteral("http://hovered.test/"));
         QCOMPARE(items(box()), QStringList{kPage});
     }
@@ -163,46 +163,49 @@ private slots:
         QTest::addColumn<QStringList>("listBefore");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("refuse");
         QTest::addColumn<QStringList>("expectedCalls");
         QTest::addColumn<QString>("expectedText");
         QTest::addColumn<QStringList>("expectedList");
 
         const QString a = QStringLiteral("http://a.test/");
         QTest::newRow("Return opens the text and appends it")
-            << QStringList() << a << int(Qt::Key_Return) << false
-            << QStringList{"Navigate(" + a + ")"} << a << QStringList{a};
+            << QStringList() << a << int(Qt::Key_Return) << QStringList{"load(" + a + ")"} << a
+            << QStringList{a};
         QTest::newRow("keypad Enter does the same")
-            << QStringList() << a << int(Qt::Key_Enter) << false
-            << QStringList{"Navigate(" + a + ")"} << a << QStringList{a};
-        // The pane reads no address in it and refuses it, so the list keeps nothing.
+            << QStringList() << a << int(Qt::Key_Enter) << QStringList{"load(" + a + ")"} << a
+            << QStringList{a};
+        // The pane reads the address out of the text; the list keeps the text as typed.
         QTest::newRow("the text goes unchanged, spaces and all")
-            << QStringList() << "  just words " << int(Qt::Key_Return) << false
-            << QStringList{"Navigate(  just words )"} << "  just words " << QStringList();
-        QTest::newRow("an empty box opens the empty address and appends an empty entry")
-            << QStringList() << "" << int(Qt::Key_Return) << false << QStringList{"Navigate()"}
-            << "" << QStringList{""};
+            << QStringList() << "  http://a.test/x " << int(Qt::Key_Return)
+            << QStringList{"load(http://a.test/x)"} << "  http://a.test/x "
+            << QStringList{"  http://a.test/x "};
+        QTest::newRow("an empty box opens nothing and appends an empty entry")
+            << QStringList() << "" << int(Qt::Key_Return) << QStringList() << "" << QStringList{""};
         QTest::newRow("the typed case is kept while the list holds another spelling")
             << QStringList{"HTTP://A.TEST/PATH"} << "http://a.test/Path" << int(Qt::Key_Return)
-            << false << QStringList{"Navigate(http://a.test/Path)"} << "http://a.test/Path"
+            << QStringList{"load(http://a.test/Path)"} << "http://a.test/Path"
             << QStringList{"HTTP://A.TEST/PATH", "http://a.test/Path"};
         QTest::newRow("an address already listed is appended again")
-            << QStringList{a} << a << int(Qt::Key_Return) << false
-            << QStringList{"Navigate(" + a + ")"} << a << QStringList{a, a};
+            << QStringList{a} << a << int(Qt::Key_Return) << QStringList{"load(" + a + ")"} << a
+            << QStringList{a, a};
+        // The pane reads no address in these: nothing loads and the list keeps nothing.
         QTest::newRow("a refused address is not appended")
-            << QStringList{a} << "http://[bad" << int(Qt::Key_Return) << true
-            << QStringList{"Navigate(http://[bad)"} << "http://[bad" << QStringList{a};
+            << QStringList{a} << "javascript:alert(1)" << int(Qt::Key_Return) << QStringList()
+            << "javascript:alert(1)" << QStringList{a};
+        QTest::newRow("words are not an address")
+            << QStringList{a} << "  just words " << int(Qt::Key_Return) << QStringList()
+            << "  just words " << QStringList{a};
         QTest::newRow("a letter is only typed")
-            << QStringList{a} << "http://b.test" << int(Qt::Key_X) << false << QStringList()
+            << QStringList{a} << "http://b.test" << int(Qt::Key_X) << QStringList()
             << "http://b.testx" << QStringList{a};
         QTest::newRow("a space is only typed")
-            << QStringList{a} << "http://b.test" << int(Qt::Key_Space) << false << QStringList()
+            << QStringList{a} << "http://b.test" << int(Qt::Key_Space) << QStringList()
             << "http://b.test " << QStringList{a};
         QTest::newRow("Backspace only deletes")
-            << QStringList{a} << "http://b.test" << int(Qt::Key_Backspace) << false << QStringList()
+            << QStringList{a} << "http://b.test" << int(Qt::Key_Backspace) << QStringList()
             << "http://b.tes" << QStringList{a};
         QTest::newRow("Escape does nothing here")
-            << QStringList{a} << "http://b.test" << int(Qt::Key_Escape) << false << QStringList()
+            << QStringList{a} << "http://b.test" << int(Qt::Key_Escape) << QStringList()
             << "http://b.test" << QStringList{a};
     }
     void keysInTheAddressBox()
@@ -210,7 +213,6 @@ private slots:
         QFETCH(QStringList, listBefore);
         QFETCH(QString, typed);
         QFETCH(int, key);
-        QFETCH(bool, refuse);
         QFETCH(QStringList, expectedCalls);
         QFETCH(QString, expectedText);
         QFETCH(QStringList, expectedList);
@@ -218,7 +220,6 @@ private slots:
         startOnTheSiteBrowser();
         fillList(listBefore);
         box()->clearEditText();
-        f_->web->refuseNavigation = refuse;
         QTest::keyClicks(edit(), typed);
         QCOMPARE(f_->web->calls, QStringList());
 
@@ -260,7 +261,7 @@ private slots:
         QCOMPARE(items(box()), list);
 
         QTest::keyClick(edit(), Qt::Key_Return);
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://two.test/)"});
+        QCOMPARE(f_->web->calls, QStringList{"load(http://two.test/)"});
         QCOMPARE(items(box()), list + QStringList{"http://two.test/"});
     }
 
@@ -278,13 +279,13 @@ private slots:
     void framesCompletingAddThePageOncePerDocument()
     {
         startOnTheSiteBrowser();
-        f_->web->fireDownloadBegin();
-        f_->web->fireNavigateComplete2(kPage);
-        f_->web->fireNavigateComplete2("http://frames.test/left.html", false);
-        f_->web->fireDocumentComplete("http://frames.test/left.html", false);
-        f_->web->fireNavigateComplete2("http://frames.test/right.html", false);
-        f_->web->fireDocumentComplete("http://frames.test/right.html", false);
-        f_->web->fireDocumentComplete(kPage);
+        f_->web->fireLoadStarted();
+        f_->web->fireUrlChanged(kPage);
+        f_->web->fireUrlChanged("http://frames.test/left.html", false);
+        f_->web->fireDocumentLoaded("http://frames.test/left.html", false);
+        f_->web->fireUrlChanged("http://frames.test/right.html", false);
+        f_->web->fireDocumentLoaded("http://frames.test/right.html", false);
+        f_->web->fireDocumentLoaded(kPage);
         QCOMPARE(items(box()), (QStringList{kPage, kPage, kPage}));
         QCOMPARE(box()->text(), kPage);
     }
@@ -292,10 +293,10 @@ private slots:
     void textTypedBeforeTheDocumentCompletesIsAppended()
     {
         startOnTheSiteBrowser();
-        f_->web->fireNavigateComplete2(kPage);
+        f_->web->fireUrlChanged(kPage);
         box()->clearEditText();
         QTest::keyClicks(edit(), "half typed");
-        f_->web->fireDocumentComplete(kPage);
+        f_->web->fireDocumentLoaded(kPage);
         QCOMPARE(items(box()), QStringList{"half typed"});
         QCOMPARE(box()->text(), QStringLiteral("half typed"));
         QCOMPARE(f_->web->calls, QStringList());
@@ -307,11 +308,11 @@ private slots:
         f_->web->fireLoad(kPage);
         w().TabStrip1->selectTab(1);
         w().setWindowTitle("another caption");
-        f_->web2->fireStatusTextChange("http://service.test/hovered");
+        f_->web2->fireLinkHovered("http://service.test/hovered");
         f_->web2->fireLoad("http://service.test/other");
-        f_->web2->fireNavigateComplete2("http://service.test/frame", false);
-        f_->web2->fireDocumentComplete("http://service.test/frame", false);
-        QVERIFY(!f_->web2->fireFileDownload());
+        f_->web2->fireUrlChanged("http://service.test/frame", false);
+        f_->web2->fireDocumentLoaded("http://service.test/frame", false);
+        QVERIFY(f_->web2->fireDownloadRequested());
         QCOMPARE(status(), QStringLiteral("Document Finished."));
         QCOMPARE(box()->text(), kPage);
         QCOMPARE(items(box()), QStringList{kPage});

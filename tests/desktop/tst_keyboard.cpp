@@ -6,6 +6,7 @@
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -216,8 +217,8 @@ private slots:
             QTRY_VERIFY(opened->isVisible());
         }
         QCoreApplication::processEvents();
-        for (QMenu* m : {w.mnuFile, w.mnuNavigate, w.mnuTools, w.mnuHelp})
-            QCOMPARE(m->isVisible(), m->objectName() == menu);
+        for (const char* name : {"mnuFile", "mnuNavigate", "mnuTools", "mnuHelp"})
+            QCOMPARE(::menu(w, name)->isVisible(), name == menu);
         QCOMPARE(clicks1.size() + clicks2.size(), 0);
     }
 

@@ -5,6 +5,7 @@
 #include "platform/downloaditem.h"
 #include "support/fakeshell.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -216,7 +217,7 @@ private slots:
         QVERIFY(password && password->isVisible());
         password->userTxt->setText(QStringLiteral("typed"));
 
-        w.mnuExit->trigger();
+        menuItem(w, "mnuExit")->trigger();
         QCOMPARE(asked, QList<int>{2});
         QCOMPARE(w.isVisible(), !answer);
         // Saying no ends Exit there: the Save Password dialog stays open with its text.

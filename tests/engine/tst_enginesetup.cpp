@@ -130,7 +130,7 @@ void tst_EngineSetup::profileKeepsCookiesBetweenRuns()
         QVERIFY(!profile->isOffTheRecord());
         QCOMPARE(profile->storageName(), QStringLiteral("corvalent"));
         auto* pane = new WebEnginePane(profile, &prompts, nullptr);
-        QSignalSpy loaded(pane, &BrowserPane::DocumentComplete);
+        QSignalSpy loaded(pane, &BrowserPane::documentLoaded);
         QVERIFY(pane->Navigate(server.url(run == 0 ? "/login" : "/again").toString()).ok());
         QTRY_COMPARE(loaded.size(), 1);
         delete pane;

@@ -93,11 +93,11 @@ private slots:
         writeFile("setInit.txt", nowhere + "/");
         writeFile("setHomepage.txt", server_.url("/site").toString());
         frmWeb& w = start(nowhere);
-        QSignalSpy serviceDone(w.Web2, &BrowserPane::DownloadComplete);
+        QSignalSpy serviceDone(w.Web2, &BrowserPane::loadFinished);
         QVERIFY(serviceDone.wait(20000));
         QVERIFY(responsiveWithin(1000));
         // A site query to the missing service fails inside the pane, not in the window.
-        QSignalSpy queryDone(w.Web2, &BrowserPane::DownloadComplete);
+        QSignalSpy queryDone(w.Web2, &BrowserPane::loadFinished);
         QVERIFY(w.siteQueries()->mnuSnipe_Click().ok());
         QVERIFY(queryDone.wait(20000));
         QVERIFY(responsiveWithin(1000));
@@ -113,7 +113,7 @@ private slots:
         frmWeb& w = start(server_.url(QString()).toString(QUrl::StripTrailingSlash));
         QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/slow").size(), 1, 20000);
         QVERIFY(responsiveWithin(1000));
-        QSignalSpy stopped(w.Web2, &BrowserPane::DownloadComplete);
+        QSignalSpy stopped(w.Web2, &BrowserPane::loadFinished);
         w.commands()->mnuStop_Click();  // tab 1 is selected: the service pane stops
         QVERIFY(stopped.wait(10000));
         // Stop again while nothing loads, then leave while the server still holds the answer.

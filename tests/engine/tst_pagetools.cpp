@@ -9,6 +9,8 @@
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 #include "support/fakeshell.h"
+#include "support/javascript.h"
+#include "support/menus.h"
 #include "support/recordingserver.h"
 
 #include <QCryptographicHash>
@@ -169,19 +171,12 @@ class tst_PageTools : public QObject {
 
     QVariant evaluate(const QString& script)
     {
-        QVariant result;
-        bool done = false;
-        site()->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            return QStringLiteral("<no answer>");
-        return result;
+        return evaluateJavaScriptSync(site()->page(), script)
+            .value_or(QStringLiteral("<no answer>"));
     }
     void showSitePage(const QString& path)
     {
-        QSignalSpy complete(w().Web, &BrowserPane::DocumentComplete);
+        QSignalSpy complete(w().Web, &BrowserPane::documentLoaded);
         QVERIFY(w().Web->Navigate(server_.url(path).toString()).ok());
         QVERIFY(complete.wait(20000));
     }
@@ -327,7 +322,7 @@ private slots:
         showSitePage("/print");
         prompts_.pdfPath = filesDir_.filePath("report.pdf");
         QSignalSpy finished(site()->page(), &QWebEnginePage::pdfPrintingFinished);
-        w().mnuPrint->trigger();
+        menuItem(w(), "mnuPrint")->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.first().at(1).toBool(), true);
 

@@ -2,6 +2,7 @@
 // server that records what arrives.
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
+#include "support/javascript.h"
 #include "support/noprompts.h"
 #include "support/panecontract.h"
 #include "support/recordingserver.h"
@@ -69,10 +70,7 @@ protected:
     // A round trip through the renderer: whatever a call before it set going has shown up.
     void settle(BrowserPane* pane) override
     {
-        bool answered = false;
-        engine(pane)->page()->runJavaScript(QStringLiteral("1"),
-                                            [&answered](const QVariant&) { answered = true; });
-        QTRY_VERIFY(answered);
+        QVERIFY(evaluateJavaScriptSync(engine(pane)->page(), QStringLiteral("1")));
     }
     QList<ArrivedRequest> requestsArrived(const QString& path) const override
     {

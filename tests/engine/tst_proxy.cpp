@@ -71,7 +71,7 @@ private slots:
         QWidget window;
         window.resize(400, 300);
         WebEnginePane pane(profile_, &prompts, &window);
-        QSignalSpy done(&pane, &BrowserPane::DocumentComplete);
+        QSignalSpy done(&pane, &BrowserPane::documentLoaded);
         window.show();
 
         QVERIFY(pane.Navigate(kProxiedPage).ok());

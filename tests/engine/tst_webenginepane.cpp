@@ -3,6 +3,8 @@
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
 #include "platform/prompts.h"
+#include "support/javascript.h"
+#include "support/panecontract.h"
 #include "support/recordingserver.h"
 #include "support/selfsigned.h"
 
@@ -79,50 +81,6 @@ public:
     }
 };
 
-// The pane's events in the order they came, as "Name argument".
-class EventLog : public QObject {
-    Q_OBJECT
-public:
-    QStringList events;
-    bool cancelDownloads = false;
-
-    void attach(BrowserPane* pane)
-    {
-        connect(pane, &BrowserPane::StatusTextChange, this, &EventLog::onStatusTextChange);
-        connect(pane, &BrowserPane::DownloadBegin, this, &EventLog::onDownloadBegin);
-        connect(pane, &BrowserPane::DownloadComplete, this, &EventLog::onDownloadComplete);
-        connect(pane, &BrowserPane::FileDownload, this, &EventLog::onFileDownload);
-        connect(pane, &BrowserPane::NavigateComplete2, this, &EventLog::onNavigateComplete2);
-        connect(pane, &BrowserPane::DocumentComplete, this, &EventLog::onDocumentComplete);
-    }
-    qsizetype count(const QString& name) const
-    {
-        return std::count_if(events.cbegin(), events.cend(), [&name](const QString& e) {
-            return e == name || e.startsWith(name + u' ');
-        });
-    }
-    qsizetype indexOf(const QString& name) const
-    {
-        for (qsizetype i = 0; i < events.size(); ++i) {
-            if (events[i] == name || events[i].startsWith(name + u' '))
-                return i;
-        }
-        return -1;
-    }
-
-private:
-    void onStatusTextChange(const QString& text) { events.append("StatusTextChange " + text); }
-    void onDownloadBegin() { events.append("DownloadBegin"); }
-    void onDownloadComplete() { events.append("DownloadComplete"); }
-    void onFileDownload(bool& cancel)
-    {
-        events.append("FileDownload");
-        cancel = cancelDownloads;
-    }
-    void onNavigateComplete2(const QString& url) { events.append("NavigateComplete2 " + url); }
-    void onDocumentComplete(const QString& url) { events.append("DocumentComplete " + url); }
-};
-
 QByteArray fullPageLink(const QByteArray& href, const QByteArray& target = {})
 {
     const QByteArray targetAttribute =
@@ -171,8 +129,6 @@ private slots:
     void typedScriptDoesNotRunInThePage();
     void errorPageIsADocument();
     void framesPageGivesOneDocumentComplete();
-    void headerLinesAreParsed_data();
-    void headerLinesAreParsed();
     void hoveredLinkBecomesStatusText();
     void downloadIsSavedWhereThePromptSays_data();
     void downloadIsSavedWhereThePromptSays();
@@ -207,7 +163,7 @@ private:
     ScriptedPrompts prompts;
     QWidget* window = nullptr;
     WebEnginePane* pane = nullptr;
-    EventLog* log = nullptr;
+    PaneEventLog* log = nullptr;
     // The new-window requests the engine raised, as "<url> user|script", in order.
     QStringList newWindowRequests;
 };
@@ -280,7 +236,7 @@ void tst_WebEnginePane::init()
     window->resize(800, 600);
     pane = new WebEnginePane(profile, &prompts, window);
     pane->widget()->setGeometry(0, 0, 800, 600);
-    log = new EventLog;
+    log = new PaneEventLog;
     log->attach(pane);
     newWindowRequests.clear();
     connect(pane->page(), &QWebEnginePage::newWindowRequested, log,
@@ -301,19 +257,16 @@ void tst_WebEnginePane::cleanup()
 
 void tst_WebEnginePane::loadPage(const QString& path)
 {
-    const qsizetype before = log->count("DocumentComplete");
+    const qsizetype before = log->count("documentLoaded");
     QVERIFY(pane->Navigate(address(path)).ok());
-    QTRY_COMPARE(log->count("DocumentComplete"), before + 1);
+    QTRY_COMPARE(log->count("documentLoaded"), before + 1);
 }
 
 // A round trip through the renderer: whatever a call before it set going has shown up.
 void tst_WebEnginePane::settle()
 {
     QSignalSpy loaded(pane->page(), &QWebEnginePage::loadFinished);
-    bool answered = false;
-    pane->page()->runJavaScript(QStringLiteral("1"),
-                                [&answered](const QVariant&) { answered = true; });
-    QTRY_VERIFY(answered);
+    QVERIFY(evaluateJavaScriptSync(pane->page(), QStringLiteral("1")));
     QVERIFY(loaded.isEmpty());
 }
 
@@ -342,7 +295,7 @@ void tst_WebEnginePane::errorPageIsADocument()
     closed.close();
 
     QVERIFY(pane->Navigate(url).ok());
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     QVERIFY(pane->hasDocument());
 }
 
@@ -352,28 +305,8 @@ void tst_WebEnginePane::framesPageGivesOneDocumentComplete()
     QCOMPARE(server.requestsFor("/frame-a").size(), 1);
     QCOMPARE(server.requestsFor("/frame-b").size(), 1);
     settle();
-    QCOMPARE(log->count("DocumentComplete"), 1);
-    QCOMPARE(log->events.last(), "DocumentComplete " + address("/frames"));
-}
-
-void tst_WebEnginePane::headerLinesAreParsed_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<HeaderList>("expected");
-    QTest::newRow("empty") << QString() << HeaderList();
-    QTest::newRow("two lines") << QStringLiteral("A: 1\r\nB: 2\r\n")
-                               << HeaderList{{"A", "1"}, {"B", "2"}};
-    QTest::newRow("colon in the value")
-        << QStringLiteral("Referer: http://h/p") << HeaderList{{"Referer", "http://h/p"}};
-    QTest::newRow("no colon, no name")
-        << QStringLiteral("junk\r\n: v\r\nC:\r\n") << HeaderList{{"C", ""}};
-}
-
-void tst_WebEnginePane::headerLinesAreParsed()
-{
-    QFETCH(QString, text);
-    QFETCH(HeaderList, expected);
-    QCOMPARE(parseHeaderLines(text), expected);
+    QCOMPARE(log->count("documentLoaded"), 1);
+    QCOMPARE(log->events.last(), "documentLoaded " + address("/frames"));
 }
 
 void tst_WebEnginePane::hoveredLinkBecomesStatusText()
@@ -382,7 +315,7 @@ void tst_WebEnginePane::hoveredLinkBecomesStatusText()
     QWidget* content = view()->focusProxy();
     QVERIFY(content);
     QTest::mouseMove(content, QPoint(200, 200));
-    QTRY_VERIFY(log->events.contains("StatusTextChange " + address("/hover-target")));
+    QTRY_VERIFY(log->events.contains("linkHovered " + address("/hover-target")));
 }
 
 void tst_WebEnginePane::downloadIsSavedWhereThePromptSays_data()
@@ -391,7 +324,7 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays_data()
     QTest::addColumn<bool>("promptAnswers");
     QTest::newRow("saved") << false << true;
     QTest::newRow("prompt cancels") << false << false;
-    QTest::newRow("FileDownload handler cancels") << true << true;
+    QTest::newRow("downloadRequested handler cancels") << true << true;
 }
 
 void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
@@ -407,9 +340,9 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
 
     QVERIFY(pane->Navigate(address("/file.bin")).ok());
     QTRY_VERIFY(download);
-    QCOMPARE(log->count("FileDownload"), 1);
-    QTRY_COMPARE(log->count("DownloadComplete"), 1);
-    QCOMPARE(log->count("DocumentComplete"), 0);
+    QCOMPARE(log->count("downloadRequested"), 1);
+    QTRY_COMPARE(log->count("loadFinished"), 1);
+    QCOMPARE(log->count("documentLoaded"), 0);
     QVERIFY(!pane->hasDocument());
 
     if (handlerCancels || !promptAnswers) {
@@ -427,14 +360,14 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
 void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
 {
     WebEnginePane other(profile, &prompts, window);
-    EventLog otherLog;
+    PaneEventLog otherLog;
     otherLog.attach(&other);
     prompts.savePath = filesDir.filePath("other.bin");
 
     QVERIFY(other.Navigate(address("/file.bin")).ok());
-    QTRY_COMPARE(otherLog.count("FileDownload"), 1);
+    QTRY_COMPARE(otherLog.count("downloadRequested"), 1);
     QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
-    QCOMPARE(log->count("FileDownload"), 0);
+    QCOMPARE(log->count("downloadRequested"), 0);
 }
 
 void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
@@ -447,7 +380,7 @@ void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
         QTest::qWaitFor([&] { return !server.requestsFor("/popup-target").isEmpty(); }, 500);
     }
     QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
-    QTRY_COMPARE(log->count("DocumentComplete"), 2);
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
     QCOMPARE(server.requestsFor("/popup-target").size(), 1);
 }
 
@@ -467,7 +400,7 @@ void tst_WebEnginePane::scriptWindowsWithoutTheUserAreDropped()
     for (const char* path : {"/top-script", "/frame-script", "/frame-timer", "/posted-by-script"})
         QVERIFY2(server.requestsFor(path).isEmpty(), path);
     QCOMPARE(pane->LocationURL(), address("/form"));
-    QCOMPARE(log->count("DocumentComplete"), 2);
+    QCOMPARE(log->count("documentLoaded"), 2);
 }
 
 void tst_WebEnginePane::userStartedWindowsOpenInThePane_data()
@@ -494,7 +427,7 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
     settle();
     log->events.clear();
     const qsizetype scripted = newWindowRequests.size();
-    QSignalSpy gone(pane, &BrowserPane::RendererGone);
+    QSignalSpy gone(pane, &BrowserPane::rendererGone);
 
     QWidget* content = view()->focusProxy();
     QVERIFY(content);
@@ -510,13 +443,13 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
             QTest::qWaitFor([&] { return newWindowRequests.size() > scripted; }, 500);
         }
     }
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(newWindowRequests.mid(scripted), QStringList{address(opened) + " user"});
     QCOMPARE(pane->LocationURL(), address(opened));
-    QCOMPARE(log->events.last(), "DocumentComplete " + address(opened));
-    QVERIFY(log->events.contains("NavigateComplete2 " + address(opened)));
-    QVERIFY(log->indexOf("DownloadBegin") >= 0);
-    QVERIFY(log->indexOf("DownloadBegin") < log->indexOf("DownloadComplete"));
+    QCOMPARE(log->events.last(), "documentLoaded " + address(opened));
+    QVERIFY(log->events.contains("urlChanged " + address(opened)));
+    QVERIFY(log->indexOf("loadStarted") >= 0);
+    QVERIFY(log->indexOf("loadStarted") < log->indexOf("loadFinished"));
     QVERIFY(pane->hasDocument());
     // The page the opened one replaced goes quietly: nothing says the page stopped.
     settle();
@@ -534,7 +467,7 @@ void tst_WebEnginePane::formToANewWindowKeepsItsPostBody()
     settle();
     log->events.clear();
     QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(pane->LocationURL(), address("/posted"));
 
     const QList<RecordedRequest> requests = server.requestsFor("/posted");
@@ -584,18 +517,14 @@ void tst_WebEnginePane::localPageReadsNoOtherFileAndSendsNothing()
 
     // Opened by its bare path, as typed: local pages still open.
     QVERIFY(pane->Navigate(pagePath).ok());
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(pane->LocationURL(), QUrl::fromLocalFile(pagePath).toString(QUrl::FullyEncoded));
     QCOMPARE(pane->page()->title(), QStringLiteral("saved"));
 
     const auto readResults = [this] {
-        auto answer = std::make_shared<std::optional<QJsonObject>>();
-        pane->page()->runJavaScript(
-            QStringLiteral("JSON.stringify(results)"), [answer](const QVariant& v) {
-                *answer = QJsonDocument::fromJson(v.toString().toUtf8()).object();
-            });
-        QTest::qWaitFor([answer] { return answer->has_value(); }, 5000);
-        return answer->value_or(QJsonObject());
+        const std::optional<QVariant> answer =
+            evaluateJavaScriptSync(pane->page(), QStringLiteral("JSON.stringify(results)"), 5000);
+        return QJsonDocument::fromJson(answer.value_or(QVariant()).toString().toUtf8()).object();
     };
     QJsonObject results;
     QTRY_VERIFY_WITH_TIMEOUT((results = readResults()).size() == 5, 20000);
@@ -620,7 +549,7 @@ void tst_WebEnginePane::authenticationAsksThePrompt()
         prompts.credentials = {{"user", "secret"}};
 
     QVERIFY(pane->Navigate(address("/secret")).ok());
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     // The server keeps refusing: after the answer the prompt is asked again and cancelled.
     QCOMPARE(prompts.realms, QStringList(answers ? 2 : 1, "Corvalent test"));
     const QList<RecordedRequest> requests = server.requestsFor("/secret");
@@ -659,7 +588,7 @@ void tst_WebEnginePane::certificateErrorAsksThePrompt()
     pane->setServiceHost(serviceHost);
 
     QVERIFY(pane->Navigate(tlsServer.url("/secure").toString()).ok());
-    QTRY_COMPARE(log->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("127.0.0.1"));
@@ -710,15 +639,15 @@ void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()
     loadPage("/second");
 
     pane->GoBack();
-    QTRY_COMPARE(log->count("DocumentComplete"), 3);
+    QTRY_COMPARE(log->count("documentLoaded"), 3);
     QCOMPARE(pane->LocationURL(), address("/page"));
     pane->GoForward();
-    QTRY_COMPARE(log->count("DocumentComplete"), 4);
+    QTRY_COMPARE(log->count("documentLoaded"), 4);
     QCOMPARE(pane->LocationURL(), address("/second"));
 
     const qsizetype fetched = server.requestsFor("/second").size();
     pane->Refresh();
-    QTRY_COMPARE(log->count("DocumentComplete"), 5);
+    QTRY_COMPARE(log->count("documentLoaded"), 5);
     QCOMPARE(server.requestsFor("/second").size(), fetched + 1);
     QCOMPARE(pane->LocationURL(), address("/second"));
 }

@@ -12,6 +12,7 @@
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 #include "support/enginewindow.h"
+#include "support/javascript.h"
 #include "support/noprompts.h"
 #include "support/recordingserver.h"
 #include "support/selfsigned.h"
@@ -165,10 +166,7 @@ private slots:
         QVERIFY(w.Web->Navigate(server_.url("/links").toString()).ok());
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->count(), 3, 20000);
         // A new window opens only for the user: Enter on the focused link.
-        bool focused = false;
-        pane->page()->runJavaScript("document.getElementById('away').focus()",
-                                    [&focused](const QVariant&) { focused = true; });
-        QTRY_VERIFY(focused);
+        QVERIFY(evaluateJavaScriptSync(pane->page(), "document.getElementById('away').focus()"));
         pane->view()->setFocus();
         QTest::keyClick(pane->view()->focusProxy(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->text(), server_.url("/frames").toString(), 20000);
@@ -214,7 +212,7 @@ private slots:
         app_->promptsInUse = &prompts;
         writeFile("pd1.txt", scrambledCredentials("demo user", "secret"));
         frmWeb& w = app_->start(service.url(QString()).toString(QUrl::StripTrailingSlash));
-        QSignalSpy serviceDone(w.Web2, &BrowserPane::DocumentComplete);
+        QSignalSpy serviceDone(w.Web2, &BrowserPane::documentLoaded);
         QTRY_COMPARE_WITH_TIMEOUT(serviceDone.size(), 1, 20000);
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 

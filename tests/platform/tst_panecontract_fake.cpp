@@ -1,7 +1,6 @@
 // The browser pane's contract, held against the fake pane the widget tests run on. The
 // driver plays the network and the renderer: it answers what the fake was asked to do
 // with the events the engine would raise.
-#include "core/typedaddress.h"
 #include "support/fakepane.h"
 #include "support/panecontract.h"
 
@@ -19,17 +18,12 @@ protected:
         auto* fake = static_cast<FakePane*>(pane);
         for (; servedCalls_ < fake->calls.size(); ++servedCalls_) {
             const QString call = fake->calls[servedCalls_];
-            if (call.startsWith("Navigate(")) {
-                const Result<QUrl> url = urlForTypedAddress(call.mid(9).chopped(1));
-                if (url && !url.value().isEmpty())
-                    load(fake, url.value().toString(QUrl::FullyEncoded));
-            } else if (call.startsWith("Navigate2(")) {
-                const FakePane::Navigate2Call post = fake->navigate2Calls[servedPosts_++];
-                if (post.sent)
-                    load(fake, post.url, arrived(post));
-            } else if (call == "Refresh" && !fake->LocationURL().isEmpty()) {
+            if (call.startsWith("load("))
+                load(fake, call.mid(5).chopped(1));
+            else if (call.startsWith("post("))
+                load(fake, call.mid(5).chopped(1), arrived(fake->posts[servedPosts_++]));
+            else if (call == "Refresh" && !fake->LocationURL().isEmpty())
                 load(fake, fake->LocationURL());
-            }
         }
     }
     void settle(BrowserPane*) override { QCoreApplication::processEvents(); }
@@ -44,7 +38,7 @@ protected:
     }
     bool crashRenderer(BrowserPane* pane) override
     {
-        static_cast<FakePane*>(pane)->crashRenderer();
+        static_cast<FakePane*>(pane)->fireRendererGone();
         return true;
     }
     int printJobsStarted(BrowserPane* pane) const override
@@ -64,21 +58,13 @@ private:
     {
         requests_.append({url, request});
         if (QUrl(url).path() == "/slow")
-            fake->fireDownloadBegin();
+            fake->fireLoadStarted();
         else
             fake->fireLoad(url);
     }
-    // The "Name: value" lines as a server would read them.
-    static ArrivedRequest arrived(const FakePane::Navigate2Call& call)
+    static ArrivedRequest arrived(const FakePane::Post& post)
     {
-        ArrivedRequest post{"POST", call.postData, {}};
-        for (const QString& line : call.headers.split("\r\n")) {
-            const qsizetype colon = line.indexOf(u':');
-            if (colon > 0 && !line.left(colon).trimmed().isEmpty())
-                post.headers.append({line.left(colon).trimmed().toLatin1(),
-                                     line.mid(colon + 1).trimmed().toLatin1()});
-        }
-        return post;
+        return {"POST", post.body, post.headers};
     }
 
     qsizetype servedCalls_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/tabstrip.h"
 #include "support/fifowatchdog.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -38,6 +39,16 @@ QByteArray allByteValues()
     for (int i = 0; i < 256; ++i)
         bytes[i] = static_cast<char>(i);
     return bytes;
+}
+
+// What a pane loads for a text handed to Navigate: nothing when the text is empty or
+// holds no address.
+QStringList loadsFor(const QString& text)
+{
+    const Result<QUrl> url = urlForTypedAddress(text);
+    if (!url || url.value().isEmpty())
+        return {};
+    return {"load(" + url.value().toString(QUrl::FullyEncoded) + ")"};
 }
 
 // A form value as the service must receive it, worked out byte by byte.
@@ -172,8 +183,8 @@ private slots:
         frmWeb& w = f_->start();
         QVERIFY2(!watchdog.stop(), "start-up waited for a writer on a FIFO");
 
-        // Each pane got its file's text exactly as stored, or nothing to open when the
-        // file cannot be read.
+        // Each pane read its file's text exactly as stored as an address, or had nothing to
+        // open when the file cannot be read.
         const auto readable = [&](const QString& file) {
             const QByteArray& bytes = before[file];
             return bytes.startsWith('<') || bytes.size() > files::maxReadBytes ? QByteArray()
@@ -182,21 +193,17 @@ private slots:
         const auto addressIn = [&](const QString& file) {
             return codepage::decode(readable(file));
         };
-        QVERIFY(!f_->web2->calls.isEmpty());
-        QVERIFY2(f_->web2->calls.first() == "Navigate(" + addressIn("setInit.txt") + ")",
-                 "the service pane did not get setInit.txt's text");
-        QCOMPARE(f_->web->calls.size(), 1);
-        QVERIFY2(f_->web->calls.first() == "Navigate(" + addressIn("setHomepage.txt") + ")",
-                 "the site-browser pane did not get setHomepage.txt's text");
-
         // The login post exactly when the credentials file is a regular file; with what
         // it holds when it can be read.
         const bool stored = !before["pd1.txt"].startsWith('<');
-        QCOMPARE(f_->web2->navigate2Calls.size(), stored ? 1 : 0);
-        if (stored) {
-            QCOMPARE(f_->web2->navigate2Calls[0].url, kLoginPage);
-            QCOMPARE(f_->web2->navigate2Calls[0].postData, loginPostFor(readable("pd1.txt")));
-        }
+        QVERIFY2(f_->web2->calls
+                     == loadsFor(addressIn("setInit.txt"))
+                            + (stored ? QStringList{"post(" + kLoginPage + ")"} : QStringList()),
+                 "the service pane did not get setInit.txt's text, then the login");
+        QVERIFY2(f_->web->calls == loadsFor(addressIn("setHomepage.txt")),
+                 "the site-browser pane did not get setHomepage.txt's text");
+        if (stored)
+            QCOMPARE(f_->web2->posts[0].body, loginPostFor(readable("pd1.txt")));
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
@@ -227,8 +234,8 @@ private slots:
         FifoWatchdog watchdog(fifos());
         frmWeb& w = f_->start();
         QVERIFY2(!watchdog.stop(), "start-up waited for a writer on a FIFO");
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
-        QCOMPARE(f_->web->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web2->calls, QStringList());
+        QCOMPARE(f_->web->calls, QStringList());
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(snapshot(f_->path("setInit.txt")), QByteArray("<fifo>"));
@@ -238,8 +245,8 @@ private slots:
     {
         QVERIFY(QDir(f_->dir.path()).removeRecursively());
         frmWeb& w = f_->start();
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
-        QCOMPARE(f_->web->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web2->calls, QStringList());
+        QCOMPARE(f_->web->calls, QStringList());
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
         QVERIFY(!QFileInfo::exists(f_->dir.path()));
@@ -287,8 +294,8 @@ private slots:
         f_->writeFile("pd1.txt", stored);
 
         frmWeb& w = f_->start();
-        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
-        QCOMPARE(f_->web2->navigate2Calls[0].postData, postData);
+        QCOMPARE(f_->web2->posts.size(), 1);
+        QCOMPARE(f_->web2->posts[0].body, postData);
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 
         w.mnuTalvernPassword_Click();
@@ -327,15 +334,15 @@ private slots:
         f_->web->clearCalls();
         f_->web2->clearCalls();
 
-        w.mnuSnipe->trigger();
-        w.mnuLinksToURL->trigger();
+        menuItem(w, "mnuSnipe")->trigger();
+        menuItem(w, "mnuLinksToURL")->trigger();
         w.TabStrip1->selectTab(2);
         w.commands()->Toolbar1_ButtonClick("snipe");
         w.commands()->Toolbar1_ButtonClick("linksToURL");
 
-        QCOMPARE(f_->web2->navigate2Calls.size(), bodyBytes ? 4 : 0);
-        for (const FakePane::Navigate2Call& call : f_->web2->navigate2Calls)
-            QCOMPARE(call.postData.size(), bodyBytes);
+        QCOMPARE(f_->web2->posts.size(), bodyBytes ? 4 : 0);
+        for (const FakePane::Post& post : f_->web2->posts)
+            QCOMPARE(post.body.size(), bodyBytes);
         QCOMPARE(w.TabStrip1->SelectedIndex(), bodyBytes ? 1 : 2);
         QVERIFY(f_->web->calls.isEmpty());
         QCOMPARE(w.Urlbox->text(), text);
@@ -345,8 +352,7 @@ private slots:
         // can read an address in it.
         w.TabStrip1->selectTab(2);
         QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
-        QCOMPARE(f_->web->calls.size(), 1);
-        QVERIFY(f_->web->calls.first() == "Navigate(" + text + ")");
+        QVERIFY(f_->web->calls == loadsFor(text));
         const bool readable = urlForTypedAddress(text).ok();
         QCOMPARE(w.Urlbox->count(), readable ? 2 : 1);
         if (readable)
@@ -382,7 +388,7 @@ private slots:
             [&] {
                 ranWhileSaving = saving;
                 if (exit) {
-                    w.mnuExit->trigger();
+                    menuItem(w, "mnuExit")->trigger();
                 } else {
                     dialog->userTxt->setText("second-user");
                     dialog->passTxt->setText("second-pw");
@@ -425,12 +431,12 @@ private slots:
             QVERIFY2(w.Urlbox->itemText(i) == address(i), qPrintable(QString::number(i)));
         QCOMPARE(w.Urlbox->text(), address(n - 1));
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
-        QCOMPARE(f_->web2->calls.size(), 1);  // the service pane saw none of it
+        QCOMPARE(f_->web2->calls, QStringList());  // the service pane saw none of it
 
         // The box still takes a typed address and Enter after all that.
         w.Urlbox->setText("http://typed.test/");
         QTest::keyClick(w.Urlbox->lineEdit(), Qt::Key_Return);
-        QCOMPARE(f_->web->calls.last(), QStringLiteral("Navigate(http://typed.test/)"));
+        QCOMPARE(f_->web->calls.last(), QStringLiteral("load(http://typed.test/)"));
         QCOMPARE(w.Urlbox->count(), n + 1);
     }
 };

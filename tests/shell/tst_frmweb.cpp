@@ -7,6 +7,7 @@
 #include "platform/toolbar.h"
 #include "platform/twips.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,8 +36,8 @@ private slots:
     void firstStartWithNoFiles()
     {
         frmWeb& w = f_->start();
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
-        QCOMPARE(f_->web->calls, QStringList{"Navigate()"});
+        QCOMPARE(f_->web2->calls, QStringList());
+        QCOMPARE(f_->web->calls, QStringList());
         QCOMPARE(f_->readFile("setInit.txt"), kTestServiceHome.toLatin1());
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
@@ -45,7 +46,7 @@ private slots:
         QCOMPARE(w.Urlbox->count(), 0);
         QVERIFY(!QFile::exists(f_->path("setHomepage.txt")));
         QVERIFY(!QFile::exists(f_->path("pd1.txt")));
-        QVERIFY(!f_->dialogs->homepageFormIfCreated()->isVisible());
+        QVERIFY(!f_->dialogs->homepageFormIfCreated());
         QVERIFY(!f_->dialogs->form1IfCreated());
     }
 
@@ -54,12 +55,12 @@ private slots:
         f_->writeFile("setInit.txt", "http://first-run.test/welcome");
         f_->writeFile("setHomepage.txt", "http://home.test/");
         f_->start();
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate(http://first-run.test/welcome)"});
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://home.test/)"});
+        QCOMPARE(f_->web2->calls, QStringList{"load(http://first-run.test/welcome)"});
+        QCOMPARE(f_->web->calls, QStringList{"load(http://home.test/)"});
         QCOMPARE(f_->readFile("setInit.txt"), kTestServiceHome.toLatin1());
 
         f_->start();
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate(" + kTestServiceHome + ")"});
+        QCOMPARE(f_->web2->calls, QStringList{"load(" + kTestServiceHome + ")"});
         QCOMPARE(f_->readFile("setHomepage.txt"), QByteArray("http://home.test/"));
     }
 
@@ -76,18 +77,25 @@ private slots:
         QFETCH(bool, panesRefuse);
         if (setInitIsFolder)
             QDir(f_->dir.path()).mkdir("setInit.txt");
-        f_->writeFile("setHomepage.txt", "http://home.test/");
+        // Texts no pane reads an address in, a service address no form can be posted to.
+        const QByteArray home = panesRefuse ? "home page" : "http://home.test/";
+        if (panesRefuse) {
+            f_->writeFile("setInit.txt", "javascript:alert('init')");
+            f_->serviceHome = QStringLiteral("ftp://service.test");
+        }
+        f_->writeFile("setHomepage.txt", home);
         f_->writeFile("pd1.txt", "\x85\xdc");
-        frmWeb& w = f_->create();
-        f_->web->refuseNavigation = f_->web2->refuseNavigation = panesRefuse;
-        w.Form_Load();
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://home.test/)"});
+        frmWeb& w = f_->start();
+        QCOMPARE(f_->web->calls, panesRefuse ? QStringList() : QStringList{"load(" + home + ")"});
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Ready."));
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(QFileInfo(f_->path("setInit.txt")).isDir(), setInitIsFolder);
-        // The login step ran (and failed, when refused) and start-up still ended.
-        QVERIFY(f_->web2->calls.last().startsWith("Navigate2("));
+        // The login step ran (and was refused, when the service cannot take a post) and
+        // start-up still ended.
+        QCOMPARE(f_->web2->posts.size(), panesRefuse ? 0 : 1);
+        if (!setInitIsFolder)
+            QCOMPARE(f_->readFile("setInit.txt"), f_->serviceHome.toLatin1());
     }
 
     // An installed copy: the application folder is read-only to the user, so the state
@@ -114,8 +122,8 @@ private slots:
         frmWeb& w = f_->start();
         QCOMPARE(w.stateFolder(), state.path());
         QCOMPARE(w.appFolder(), f_->dir.path());
-        QCOMPARE(f_->web2->calls, QStringList{"Navigate()"});
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://state.test/home)"});
+        QCOMPARE(f_->web2->calls, QStringList());
+        QCOMPARE(f_->web->calls, QStringList{"load(http://state.test/home)"});
         QCOMPARE(bytes(inState("setInit.txt")), kTestServiceHome.toLatin1());
         QCOMPARE(f_->readFile("setInit.txt"), QByteArray("http://app-folder.test/init"));
 
@@ -128,8 +136,8 @@ private slots:
         QCOMPARE(f_->readFile("setHomepage.txt"), QByteArray("http://app-folder.test/home"));
 
         f_->web->clearCalls();
-        w.mnuDuzu->trigger();
-        QCOMPARE(f_->web->calls, QStringList{"Navigate(http://state.test/new)"});
+        menuItem(w, "mnuDuzu")->trigger();
+        QCOMPARE(f_->web->calls, QStringList{"load(http://state.test/new)"});
 
         Form1& password = f_->dialogs->form1();
         password.showModeless();
@@ -141,10 +149,10 @@ private slots:
 
         // The next start finds the stored credentials there and logs in.
         f_->start();
-        QTRY_VERIFY(!f_->web2->navigate2Calls.isEmpty());
+        QTRY_VERIFY(!f_->web2->posts.isEmpty());
 
         f_->shell.opened.clear();
-        f_->window->mnuContents->trigger();
+        menuItem(*f_->window, "mnuContents")->trigger();
         QCOMPARE(f_->shell.opened, QStringList{f_->path("help.html")});
     }
 
@@ -202,7 +210,7 @@ private slots:
         QCOMPARE(!w.Web2->widget()->isHidden(), !site);
         QCOMPARE(!w.Toolbar2->isHidden(), !site);
         QVERIFY(!w.picboxAddress->isHidden());
-        QVERIFY(f_->web->calls.size() == 1 && f_->web2->calls.size() == 1);
+        QVERIFY(f_->web->calls.isEmpty() && f_->web2->calls.isEmpty());
     }
 
     void aClickOnTheSelectedTabRunsTheHandlerAgain()
@@ -273,14 +281,14 @@ private slots:
                            + (a->shortcut().isEmpty() ? "" : " " + a->shortcut().toString());
             return out;
         };
-        QCOMPARE(captions(w.mnuFile), (QStringList{"&Print Ctrl+P", "&Exit"}));
-        QCOMPARE(captions(w.mnuNavigate),
+        QCOMPARE(captions(menu(w, "mnuFile")), (QStringList{"&Print Ctrl+P", "&Exit"}));
+        QCOMPARE(captions(menu(w, "mnuNavigate")),
                  (QStringList{"&Back", "&Forward", "&Stop", "&Refresh", "&Home", "&Corvalent"}));
-        QCOMPARE(captions(w.mnuTools),
+        QCOMPARE(captions(menu(w, "mnuTools")),
                  (QStringList{"&Get site info Ctrl+S", "&Get links to URL",
                               "&Set site browser homepage", "&Store Corvalent password (hidden)"}));
-        QCOMPARE(captions(w.mnuHelp), (QStringList{"&Contents Ctrl+H", "&Corvalent FAQ"}));
-        QVERIFY(!w.mnuTalvernPassword->isEnabled());
+        QCOMPARE(captions(menu(w, "mnuHelp")), (QStringList{"&Contents Ctrl+H", "&Corvalent FAQ"}));
+        QVERIFY(!menuItem(w, "mnuTalvernPassword")->isEnabled());
         QStringList bar;
         for (QAction* a : w.menuBar()->actions())
             bar << a->text();
@@ -342,7 +350,7 @@ private slots:
         QFETCH(QString, text);
         frmWeb& w = f_->start();
         w.show();
-        f_->web->fireStatusTextChange(text);
+        f_->web->fireLinkHovered(text);
         QLabel* panel = w.StatusBar1->panel(1);
         QCOMPARE(panel->text(), text);
         QCOMPARE(panel->textFormat(), Qt::PlainText);
@@ -376,7 +384,7 @@ private slots:
         QCOMPARE(w.StatusBar1->panelText(1), message);
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
         // The next page event writes its own text as before.
-        f_->web->fireDownloadBegin();
+        f_->web->fireLoadStarted();
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Opening Page....."));
     }
 };

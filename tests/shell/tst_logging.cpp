@@ -103,11 +103,10 @@ private slots:
             account::credentialsPlaintext(kUser, kPassword), account::kCredentialKey, {});
         QVERIFY(scrambled);
         QVERIFY(files::writeText(*scrambled, f_->path("pd1.txt"), false).ok());
-        f_->create();
-        f_->web2->refuseNavigation = true;
-        f_->window->Form_Load();
-        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
-        QVERIFY(f_->web2->navigate2Calls.first().postData.contains("Qx7logUser"));
+        // A service address no form can be posted to: the login post is refused and logged.
+        f_->serviceHome = QStringLiteral("ftp://service.test");
+        f_->start();
+        QCOMPARE(f_->web2->posts.size(), 0);
 
         Form1& dialog = f_->dialogs->form1();
         dialog.showModeless();

@@ -1,7 +1,5 @@
 #include "support/fakepane.h"
 
-#include "core/typedaddress.h"
-
 FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
 
 FakePane::~FakePane()
@@ -20,24 +18,15 @@ QWidget* FakePane::widget()
     return widget_;
 }
 
-Status FakePane::Navigate(const QString& address)
+void FakePane::load(const QUrl& url)
 {
-    calls << QStringLiteral("Navigate(%1)").arg(address);
-    if (refuseNavigation)
-        return Status::fail(errors::NavigateRefused, QStringLiteral("Navigation refused"));
-    return urlForTypedAddress(address).status();
+    calls << QStringLiteral("load(%1)").arg(url.toString(QUrl::FullyEncoded));
 }
 
-Status FakePane::Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
-                           const QByteArray& postData, const QString& headers)
+void FakePane::post(const QUrl& url, const QByteArray& body, const HeaderList& headers)
 {
-    calls << QStringLiteral("Navigate2(%1)").arg(url);
-    navigate2Calls.append({url, flags, targetFrameName, postData, headers});
-    const Status status = refuseNavigation ? Status::fail(errors::NavigateRefused,
-                                                          QStringLiteral("Navigation refused"))
-                                           : urlForPost(url).status();
-    navigate2Calls.last().sent = status.ok();
-    return status;
+    calls << QStringLiteral("post(%1)").arg(url.toString(QUrl::FullyEncoded));
+    posts.append({url, body, headers});
 }
 
 void FakePane::GoBack() { calls << QStringLiteral("GoBack"); }
@@ -46,7 +35,7 @@ void FakePane::Stop()
 {
     calls << QStringLiteral("Stop");
     if (loading_)
-        fireDownloadComplete();
+        fireLoadFinished();
 }
 
 void FakePane::Refresh() { calls << QStringLiteral("Refresh"); }
@@ -66,13 +55,6 @@ void FakePane::findText(const QString& text, bool backward)
 
 void FakePane::stopFinding() { calls << QStringLiteral("stopFinding"); }
 
-void FakePane::fireFindTextFinished(int activeMatch, int numberOfMatches)
-{
-    emit FindTextFinished(activeMatch, numberOfMatches);
-}
-
-void FakePane::fireDownloadAccepted(DownloadItem* item) { emit DownloadAccepted(item); }
-
 void FakePane::release()
 {
     calls << QStringLiteral("release");
@@ -84,54 +66,61 @@ void FakePane::release()
 void FakePane::clearCalls()
 {
     calls.clear();
-    navigate2Calls.clear();
+    posts.clear();
 }
 
-void FakePane::fireStatusTextChange(const QString& text) { emit StatusTextChange(text); }
+void FakePane::fireLinkHovered(const QString& url) { emit linkHovered(url); }
 
-void FakePane::fireDownloadBegin()
+void FakePane::fireLoadStarted()
 {
     loading_ = true;
-    emit DownloadBegin();
+    emit loadStarted();
 }
 
-void FakePane::fireDownloadComplete()
+void FakePane::fireLoadFinished()
 {
     loading_ = false;
-    emit DownloadComplete();
+    emit loadFinished();
 }
 
-bool FakePane::fireFileDownload()
+bool FakePane::fireDownloadRequested()
 {
-    bool cancel = false;
-    emit FileDownload(cancel);
-    return cancel;
+    PaneDecision decision;
+    emit downloadRequested(decision);
+    return !decision.isCancelled();
 }
 
-void FakePane::fireNavigateComplete2(const QString& url, bool topLevel)
+void FakePane::fireUrlChanged(const QString& url, bool topLevel)
 {
     if (topLevel)
-        location_ = url;
-    emit NavigateComplete2(url);
+        url_ = QUrl(url);
+    emit urlChanged(QUrl(url));
 }
 
-void FakePane::fireDocumentComplete(const QString& url, bool topLevel)
+void FakePane::fireDocumentLoaded(const QString& url, bool topLevel)
 {
     if (topLevel)
         hasDocument_ = true;
-    emit DocumentComplete(url);
-}
-
-void FakePane::fireRendererGone()
-{
-    hasDocument_ = false;
-    emit RendererGone();
+    emit documentLoaded(QUrl(url));
 }
 
 void FakePane::fireLoad(const QString& url)
 {
-    fireDownloadBegin();
-    fireNavigateComplete2(url);
-    fireDownloadComplete();
-    fireDocumentComplete(url);
+    fireLoadStarted();
+    fireUrlChanged(url);
+    fireLoadFinished();
+    fireDocumentLoaded(url);
+}
+
+void FakePane::fireFindTextFinished(int activeMatch, int numberOfMatches)
+{
+    emit findTextFinished(activeMatch, numberOfMatches);
+}
+
+void FakePane::fireDownloadAccepted(DownloadItem* item) { emit downloadAccepted(item); }
+
+void FakePane::fireRendererGone()
+{
+    hasDocument_ = false;
+    emit rendererGone();
 }

@@ -17,6 +17,7 @@ inline const QString kTestServiceHome = QStringLiteral("http://service.test");
 struct MainWindowFixture {
     QTemporaryDir dir;
     QString stateFolder;
+    QString serviceHome = kTestServiceHome;
     FakeShell shell;
     std::unique_ptr<DialogWindows> dialogs;
     std::unique_ptr<frmWeb> window;
@@ -43,7 +44,7 @@ struct MainWindowFixture {
         dialogs = std::make_unique<DialogWindows>(state, QIcon());
         web = web2 = nullptr;
         window = std::make_unique<frmWeb>(
-            files::Folders(dir.path(), state), kTestServiceHome,
+            files::Folders(dir.path(), state), serviceHome,
             [this](QWidget* parent) -> BrowserPane* {
                 auto* pane = new FakePane;
                 pane->widget()->setParent(parent);

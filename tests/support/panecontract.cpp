@@ -5,14 +5,12 @@
 
 void PaneEventLog::attach(BrowserPane* pane)
 {
-    connect(pane, &BrowserPane::StatusTextChange, this, &PaneEventLog::handleStatusTextChange);
-    connect(pane, &BrowserPane::DownloadBegin, this, &PaneEventLog::handleDownloadBegin);
-    connect(pane, &BrowserPane::DownloadComplete, this, &PaneEventLog::handleDownloadComplete);
-    // Cancel is passed out by reference: direct connections only.
-    connect(pane, &BrowserPane::FileDownload, this, &PaneEventLog::handleFileDownload,
-            Qt::DirectConnection);
-    connect(pane, &BrowserPane::NavigateComplete2, this, &PaneEventLog::handleNavigateComplete2);
-    connect(pane, &BrowserPane::DocumentComplete, this, &PaneEventLog::handleDocumentComplete);
+    connect(pane, &BrowserPane::linkHovered, this, &PaneEventLog::handleLinkHovered);
+    connect(pane, &BrowserPane::loadStarted, this, &PaneEventLog::handleLoadStarted);
+    connect(pane, &BrowserPane::loadFinished, this, &PaneEventLog::handleLoadFinished);
+    connect(pane, &BrowserPane::downloadRequested, this, &PaneEventLog::handleDownloadRequested);
+    connect(pane, &BrowserPane::urlChanged, this, &PaneEventLog::handleUrlChanged);
+    connect(pane, &BrowserPane::documentLoaded, this, &PaneEventLog::handleDocumentLoaded);
 }
 
 qsizetype PaneEventLog::count(const QString& name) const
@@ -22,20 +20,31 @@ qsizetype PaneEventLog::count(const QString& name) const
     });
 }
 
-void PaneEventLog::handleStatusTextChange(const QString& text)
+qsizetype PaneEventLog::indexOf(const QString& name) const
 {
-    events.append("StatusTextChange " + text);
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (events[i] == name || events[i].startsWith(name + u' '))
+            return i;
+    }
+    return -1;
 }
-void PaneEventLog::handleDownloadBegin() { events.append("DownloadBegin"); }
-void PaneEventLog::handleDownloadComplete() { events.append("DownloadComplete"); }
-void PaneEventLog::handleFileDownload(bool&) { events.append("FileDownload"); }
-void PaneEventLog::handleNavigateComplete2(const QString& url)
+
+void PaneEventLog::handleLinkHovered(const QString& url) { events.append("linkHovered " + url); }
+void PaneEventLog::handleLoadStarted() { events.append("loadStarted"); }
+void PaneEventLog::handleLoadFinished() { events.append("loadFinished"); }
+void PaneEventLog::handleDownloadRequested(PaneDecision& decision)
 {
-    events.append("NavigateComplete2 " + url);
+    events.append("downloadRequested");
+    if (cancelDownloads)
+        decision.cancel();
 }
-void PaneEventLog::handleDocumentComplete(const QString& url)
+void PaneEventLog::handleUrlChanged(const QUrl& url)
 {
-    events.append("DocumentComplete " + url);
+    events.append("urlChanged " + url.toString(QUrl::FullyEncoded));
+}
+void PaneEventLog::handleDocumentLoaded(const QUrl& url)
+{
+    events.append("documentLoaded " + url.toString(QUrl::FullyEncoded));
 }
 
 QByteArray ArrivedRequest::header(const QByteArray& name) const
@@ -64,10 +73,10 @@ void PaneContract::cleanup()
 
 void PaneContract::loadPage(const QString& path)
 {
-    const qsizetype before = log_->count("DocumentComplete");
+    const qsizetype before = log_->count("documentLoaded");
     QVERIFY(pane_->Navigate(address(path)).ok());
     serve(pane_.get());
-    QTRY_COMPARE(log_->count("DocumentComplete"), before + 1);
+    QTRY_COMPARE(log_->count("documentLoaded"), before + 1);
 }
 
 void PaneContract::navigateLoadsWithTheEventsInOrder()
@@ -81,9 +90,9 @@ void PaneContract::navigateLoadsWithTheEventsInOrder()
     // The hovered link's text comes and goes with the mouse, not with the load. Joined, so
     // that a failure shows the whole sequence.
     QStringList loadEvents = log_->events;
-    loadEvents.removeIf([](const QString& e) { return e.startsWith("StatusTextChange"); });
-    QCOMPARE(loadEvents.join(" | "), QStringList({"DownloadBegin", "NavigateComplete2 " + url,
-                                                  "DownloadComplete", "DocumentComplete " + url})
+    loadEvents.removeIf([](const QString& e) { return e.startsWith("linkHovered"); });
+    QCOMPARE(loadEvents.join(" | "), QStringList({"loadStarted", "urlChanged " + url,
+                                                  "loadFinished", "documentLoaded " + url})
                                          .join(" | "));
     QCOMPARE(pane_->LocationURL(), url);
     QVERIFY(pane_->hasDocument());
@@ -173,7 +182,7 @@ void PaneContract::navigate2PostsBodyAndHeaders()
     QCOMPARE(post.body, body);
     QCOMPARE(post.header("Content-Type"), contentType);
     QCOMPARE(post.header("X-Extra"), extra);
-    QTRY_COMPARE(log_->count("DocumentComplete"), 1);
+    QTRY_COMPARE(log_->count("documentLoaded"), 1);
     QCOMPARE(pane_->LocationURL(), address("/post"));
 }
 
@@ -209,24 +218,24 @@ void PaneContract::stopEndsALoadWithoutADocument()
     QVERIFY(pane_->Navigate(address("/slow")).ok());
     serve(pane_.get());
     QTRY_COMPARE(requestsArrived("/slow").size(), 1);
-    QTRY_COMPARE(log_->count("DownloadBegin"), 1);
+    QTRY_COMPARE(log_->count("loadStarted"), 1);
     pane_->Stop();
     serve(pane_.get());
-    QTRY_COMPARE(log_->count("DownloadComplete"), 1);
+    QTRY_COMPARE(log_->count("loadFinished"), 1);
     settle(pane_.get());
-    QCOMPARE(log_->count("DocumentComplete"), 0);
+    QCOMPARE(log_->count("documentLoaded"), 0);
     QVERIFY(!pane_->hasDocument());
 
     pane_->Stop();  // nothing loads any more
     serve(pane_.get());
     settle(pane_.get());
-    QCOMPARE(log_->count("DownloadComplete"), 1);
+    QCOMPARE(log_->count("loadFinished"), 1);
 }
 
 void PaneContract::refreshBringsThePageBackAfterACrash()
 {
     loadPage("/page");
-    QSignalSpy gone(pane_.get(), &BrowserPane::RendererGone);
+    QSignalSpy gone(pane_.get(), &BrowserPane::rendererGone);
     QVERIFY(crashRenderer(pane_.get()));
     QTRY_COMPARE(gone.size(), 1);
     QVERIFY(!pane_->hasDocument());
@@ -234,8 +243,8 @@ void PaneContract::refreshBringsThePageBackAfterACrash()
 
     pane_->Refresh();
     serve(pane_.get());
-    QTRY_COMPARE(log_->count("DocumentComplete"), 1);
-    QCOMPARE(log_->events.last(), "DocumentComplete " + address("/page"));
+    QTRY_COMPARE(log_->count("documentLoaded"), 1);
+    QCOMPARE(log_->events.last(), "documentLoaded " + address("/page"));
     QVERIFY(pane_->hasDocument());
     QCOMPARE(pane_->LocationURL(), address("/page"));
 }
@@ -247,7 +256,7 @@ void PaneContract::printNeedsADocument()
 
     QVERIFY(pane_->Navigate(address("/slow")).ok());
     serve(pane_.get());
-    QTRY_COMPARE(log_->count("DownloadBegin"), 1);
+    QTRY_COMPARE(log_->count("loadStarted"), 1);
     pane_->PrintWithPrompt();
     QCOMPARE(printJobsStarted(pane_.get()), 0);
     pane_->Stop();

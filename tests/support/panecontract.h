@@ -14,22 +14,26 @@
 #include <QStringList>
 #include <memory>
 
-// The pane's events in the order they came, as "Name argument".
+// The pane's page events in the order they came, as "signal argument".
 class PaneEventLog : public QObject {
     Q_OBJECT
 public:
     QStringList events;
+    // What the downloadRequested handler decides.
+    bool cancelDownloads = false;
 
     void attach(BrowserPane* pane);
     qsizetype count(const QString& name) const;
+    // The position of the first event of that name, or -1.
+    qsizetype indexOf(const QString& name) const;
 
 private:
-    void handleStatusTextChange(const QString& text);
-    void handleDownloadBegin();
-    void handleDownloadComplete();
-    void handleFileDownload(bool& cancel);
-    void handleNavigateComplete2(const QString& url);
-    void handleDocumentComplete(const QString& url);
+    void handleLinkHovered(const QString& url);
+    void handleLoadStarted();
+    void handleLoadFinished();
+    void handleDownloadRequested(PaneDecision& decision);
+    void handleUrlChanged(const QUrl& url);
+    void handleDocumentLoaded(const QUrl& url);
 };
 
 // A request as it arrived where the pane sent it.

@@ -2,6 +2,7 @@
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "support/mainwindowfixture.h"
+#include "support/menus.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -11,7 +12,7 @@
 namespace {
 
 const QString kTarget = kTestServiceHome + "/ca/features/findAddNewLinks.cfm";
-const QString kHeader = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
+const HeaderList kHeader{{"Content-Type", "application/x-www-form-urlencoded"}};
 const QString kPage = QStringLiteral("http://page.test/");
 
 QStringList items(const AddressBox* box)
@@ -50,7 +51,8 @@ class tst_SiteQueries : public QObject {
         if (fromToolbar)
             QVERIFY(w().Toolbar1->click(command == "snipe" ? "snipe" : "linksToURL"));
         else
-            (command == "snipe" ? w().mnuSnipe : w().mnuLinksToURL)->trigger();
+            (command == "snipe" ? menuItem(w(), "mnuSnipe") : menuItem(w(), "mnuLinksToURL"))
+                ->trigger();
     }
 
     void checkSiteBrowserUntouched()
@@ -111,13 +113,11 @@ private slots:
 
         run(command, fromToolbar);
 
-        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
-        const FakePane::Navigate2Call& call = f_->web2->navigate2Calls.first();
-        QCOMPARE(call.postData, expectedBody);
-        QCOMPARE(call.headers, kHeader);
-        QCOMPARE(call.url, kTarget);
-        QCOMPARE(call.flags, qint16(0));
-        QCOMPARE(call.targetFrameName, QString(""));
+        QCOMPARE(f_->web2->posts.size(), 1);
+        const FakePane::Post& post = f_->web2->posts.first();
+        QCOMPARE(post.body, expectedBody);
+        QCOMPARE(post.headers, kHeader);
+        QCOMPARE(post.url, QUrl(kTarget));
         QCOMPARE(f_->web2->calls.size(), 1);
         QCOMPARE(w().TabStrip1->SelectedIndex(), 1);
         checkSiteBrowserUntouched();
@@ -127,11 +127,11 @@ private slots:
     {
         const QString text = QStringLiteral("http://a.example/p?x=1&y=2 z");
         startWithText(text);
-        w().mnuSnipe->trigger();
-        w().mnuLinksToURL->trigger();
-        QCOMPARE(f_->web2->navigate2Calls.size(), 2);
-        QByteArray siteInfo = f_->web2->navigate2Calls[0].postData;
-        const QByteArray links = f_->web2->navigate2Calls[1].postData;
+        menuItem(w(), "mnuSnipe")->trigger();
+        menuItem(w(), "mnuLinksToURL")->trigger();
+        QCOMPARE(f_->web2->posts.size(), 2);
+        QByteArray siteInfo = f_->web2->posts[0].body;
+        const QByteArray links = f_->web2->posts[1].body;
         QCOMPARE(siteInfo.at(11), '0');
         QCOMPARE(links.at(11), '1');
         siteInfo[11] = '1';
@@ -141,26 +141,28 @@ private slots:
     void aBodyThatCannotBePackedSendsNothing_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("40,000 characters") << QString(40000, 'a') << false;
-        QTest::newRow("one character over the limit") << QString(32768 - 20, 'a') << false;
-        QTest::newRow("over the limit once encoded") << QString(10923, '&') << false;
+        QTest::addColumn<QString>("serviceHome");
+        const QString home = kTestServiceHome;
+        QTest::newRow("40,000 characters") << QString(40000, 'a') << home;
+        QTest::newRow("one character over the limit") << QString(32768 - 20, 'a') << home;
+        QTest::newRow("over the limit once encoded") << QString(10923, '&') << home;
         QTest::newRow("a character outside Windows-1252")
-            << QString::fromUtf8("http://a.example/中") << false;
-        QTest::newRow("the service pane refuses the post") << QString("http://a.example/") << true;
+            << QString::fromUtf8("http://a.example/中") << home;
+        QTest::newRow("the service pane refuses the post")
+            << QString("http://a.example/") << QString("ftp://service.test");
     }
     void aBodyThatCannotBePackedSendsNothing()
     {
         QFETCH(QString, text);
-        QFETCH(bool, refused);
+        QFETCH(QString, serviceHome);
+        f_->serviceHome = serviceHome;
         startWithText(text);
-        f_->web2->refuseNavigation = refused;
         QSignalSpy tabClicks(w().TabStrip1, &TabStrip::Click);
 
-        w().mnuSnipe->trigger();
+        menuItem(w(), "mnuSnipe")->trigger();
         QVERIFY(w().Toolbar1->click("linksToURL"));
 
-        QCOMPARE(f_->web2->navigate2Calls.size(), refused ? 2 : 0);
+        QCOMPARE(f_->web2->calls, QStringList());
         QCOMPARE(w().TabStrip1->SelectedIndex(), 2);
         QCOMPARE(tabClicks.count(), 0);
         checkSiteBrowserUntouched();
@@ -172,10 +174,10 @@ private slots:
         w().TabStrip1->selectTab(1);
         QVERIFY(w().Urlbox->isHidden());
 
-        w().mnuLinksToURL->trigger();
+        menuItem(w(), "mnuLinksToURL")->trigger();
 
-        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
-        QCOMPARE(f_->web2->navigate2Calls.first().postData,
+        QCOMPARE(f_->web2->posts.size(), 1);
+        QCOMPARE(f_->web2->posts.first().body,
                  QByteArray("searchType=1&keyword=http%3A%2F%2Fpage.test%2F"));
         QCOMPARE(w().TabStrip1->SelectedIndex(), 1);
         checkSiteBrowserUntouched();
@@ -201,9 +203,8 @@ private slots:
 
         QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
 
-        QCOMPARE(f_->web2->navigate2Calls.size(), 1);
-        QCOMPARE(f_->web2->navigate2Calls.first().postData,
-                 QByteArray("searchType=0&keyword=a.example"));
+        QCOMPARE(f_->web2->posts.size(), 1);
+        QCOMPARE(f_->web2->posts.first().body, QByteArray("searchType=0&keyword=a.example"));
         QCOMPARE(w().TabStrip1->SelectedIndex(), 1);
         checkSiteBrowserUntouched();
     }

@@ -1,5 +1,8 @@
 #include "engine/webpage.h"
+#include "engine/logging.h"
 
+#include "core/sitedomain.h"
+#include "core/typedaddress.h"
 #include "platform/prompts.h"
 
 #include <QAuthenticator>
@@ -18,7 +21,21 @@ WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* pa
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
 }
 
-void WebPage::setServiceHost(const QString& host) { serviceHost_ = host.toLower(); }
+void WebPage::setServiceHost(const QString& host)
+{
+    serviceDomain_ = host.isEmpty() ? QString() : registrableDomain(host);
+}
+
+// The pane reads every address it opens through core/typedaddress.h; this holds for any
+// other way an address reaches the page's load.
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (type == NavigationTypeTyped && !isWebAddress(url)) {
+        qCInfo(lcEngine) << "refused to open an address that is not a web address";
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
 
 QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }
 
@@ -62,8 +79,9 @@ void WebPage::handleCertificateError(const QWebEngineCertificateError& error)
 {
     // The copy shares the pending decision; deferring keeps it open while the prompt is up.
     QWebEngineCertificateError decision = error;
-    // The account's password and site queries go to the service host: no exception there.
-    if (!serviceHost_.isEmpty() && decision.url().host().toLower() == serviceHost_) {
+    // The account's password and site queries go to the service host, and its cookies may
+    // go anywhere in its site: no exception there.
+    if (!serviceDomain_.isEmpty() && isWithinDomain(decision.url().host(), serviceDomain_)) {
         decision.rejectCertificate();
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 // A pane's page and what it allows. Only a new window the user asked for (a click, a key)
-// opens, in this page, as the page-started navigation it is; one that a script opens by
-// itself is dropped, as a popup blocker drops it. A certificate error on the service's own
-// host is never overridable, so nothing of the account goes over such a connection;
-// elsewhere the user is asked. Sites and proxies that ask for a password get the prompt.
+// opens, as the page-started navigation it is; one that a script opens by itself is
+// dropped, as a popup blocker drops it. A certificate error within the service's site (its
+// registrable domain: the service host, its parent and every host under it, where its
+// cookies may go) is never overridable, so nothing of the account goes over such a
+// connection; elsewhere the user is asked. Sites and proxies that ask for a password get
+// the prompt. An address opened by the program itself must be a web address.
 #include <QString>
 #include <QWebEnginePage>
 
@@ -21,6 +23,9 @@ public:
     // The host of the service home address. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
 
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
 private:
     void handleNewWindowRequested(QWebEngineNewWindowRequest& request);
     void handleAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator);
@@ -31,5 +36,5 @@ private:
     QWidget* promptParent() const;
 
     EnginePrompts* const prompts_;
-    QString serviceHost_;
+    QString serviceDomain_;
 };

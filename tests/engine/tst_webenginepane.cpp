@@ -563,20 +563,30 @@ void tst_WebEnginePane::authenticationAsksThePrompt()
 void tst_WebEnginePane::certificateErrorAsksThePrompt_data()
 {
     QTest::addColumn<QString>("serviceHost");
+    QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("accepts");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("user declines") << QString() << false << true;
-    QTest::newRow("user accepts") << QString() << true << true;
+    const QString ip = QStringLiteral("127.0.0.1");
+    QTest::newRow("user declines") << QString() << ip << false << true;
+    QTest::newRow("user accepts") << QString() << ip << true << true;
     QTest::newRow("another host is the service's, user accepts")
-        << QStringLiteral("corvalent.example") << true << true;
-    // The service's own host: no prompt, no exception, nothing sent, whatever the user says.
-    QTest::newRow("service host, user would accept")
-        << QStringLiteral("127.0.0.1") << true << false;
+        << QStringLiteral("corvalent.example") << ip << true << true;
+    // Within the service's site: no prompt, no exception, nothing sent, whatever the user
+    // says. The engine takes every name under "localhost" to this machine.
+    QTest::newRow("service host, user would accept") << ip << ip << true << false;
+    QTest::newRow("a host under the service's, user would accept")
+        << QStringLiteral("localhost") << QStringLiteral("sub.localhost") << true << false;
+    QTest::newRow("the service host's parent, user would accept")
+        << QStringLiteral("www.site.localhost") << QStringLiteral("site.localhost") << true
+        << false;
+    QTest::newRow("another site beside the service's, user accepts")
+        << QStringLiteral("site.localhost") << QStringLiteral("other.localhost") << true << true;
 }
 
 void tst_WebEnginePane::certificateErrorAsksThePrompt()
 {
     QFETCH(QString, serviceHost);
+    QFETCH(QString, host);
     QFETCH(bool, accepts);
     QFETCH(bool, asked);
     SelfSignedCertificate tls;
@@ -586,12 +596,14 @@ void tst_WebEnginePane::certificateErrorAsksThePrompt()
     QVERIFY(tlsServer.listenTls(tls.certificate, tls.key));
     prompts.acceptsCertificate = accepts;
     pane->setServiceHost(serviceHost);
+    QUrl secure = tlsServer.url("/secure");
+    secure.setHost(host);
 
-    QVERIFY(pane->Navigate(tlsServer.url("/secure").toString()).ok());
+    QVERIFY(pane->Navigate(secure.toString()).ok());
     QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(prompts.certificateUrls.first().host(), host);
     QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
 }
 

@@ -43,8 +43,7 @@ bool isWebAddress(const QUrl& url)
     if (scheme == u"about")
         return url.path() == u"blank" && !url.hasQuery();
     if (scheme == u"view-source") {
-        const QUrl inner(url.toString(QUrl::FullyEncoded).mid(scheme.size() + 1),
-                         QUrl::StrictMode);
+        const QUrl inner(url.toString(QUrl::FullyEncoded).mid(scheme.size() + 1), QUrl::StrictMode);
         return inner.scheme() != u"view-source" && isWebAddress(inner);
     }
     return false;

@@ -1,6 +1,7 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "core/typedaddress.h"
 #include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
@@ -79,8 +80,14 @@ void WebEnginePane::setServiceHost(const QString& host)
         page_->setServiceHost(host);
 }
 
+// The engine acts on its debug addresses before any navigation check of the page: they
+// are stopped here, whatever called load.
 void WebEnginePane::load(const QUrl& url)
 {
+    if (!isWebAddress(url)) {
+        qCInfo(lcEngine) << "refused to open an address that is not a web address";
+        return;
+    }
     if (page_)
         page_->load(url);
 }

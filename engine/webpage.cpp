@@ -1,8 +1,6 @@
 #include "engine/webpage.h"
-#include "engine/logging.h"
 
 #include "core/sitedomain.h"
-#include "core/typedaddress.h"
 #include "platform/prompts.h"
 
 #include <QAuthenticator>
@@ -24,17 +22,6 @@ WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* pa
 void WebPage::setServiceHost(const QString& host)
 {
     serviceDomain_ = host.isEmpty() ? QString() : registrableDomain(host);
-}
-
-// The pane reads every address it opens through core/typedaddress.h; this holds for any
-// other way an address reaches the page's load.
-bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
-{
-    if (type == NavigationTypeTyped && !isWebAddress(url)) {
-        qCInfo(lcEngine) << "refused to open an address that is not a web address";
-        return false;
-    }
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }

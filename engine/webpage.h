@@ -5,7 +5,7 @@
 // registrable domain: the service host, its parent and every host under it, where its
 // cookies may go) is never overridable, so nothing of the account goes over such a
 // connection; elsewhere the user is asked. Sites and proxies that ask for a password get
-// the prompt. An address opened by the program itself must be a web address.
+// the prompt.
 #include <QString>
 #include <QWebEnginePage>
 
@@ -22,9 +22,6 @@ public:
 
     // The host of the service home address. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
     void handleNewWindowRequested(QWebEngineNewWindowRequest& request);

@@ -127,6 +127,8 @@ private slots:
     void cleanup();
 
     void typedScriptDoesNotRunInThePage();
+    void theEnginesOwnPagesNeverOpen_data();
+    void theEnginesOwnPagesNeverOpen();
     void errorPageIsADocument();
     void framesPageGivesOneDocumentComplete();
     void hoveredLinkBecomesStatusText();
@@ -285,6 +287,32 @@ void tst_WebEnginePane::typedScriptDoesNotRunInThePage()
     QCOMPARE(pane->page()->title(), QStringLiteral("First"));
     QCOMPARE(log->events, QStringList());
     QCOMPARE(server.requestsFor("/second").size(), 0);
+}
+
+void tst_WebEnginePane::theEnginesOwnPagesNeverOpen_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("page crash") << QUrl("chrome://crash");
+    QTest::newRow("renderer kill") << QUrl("chrome://kill");
+    QTest::newRow("its source") << QUrl("view-source:chrome://crash");
+}
+
+// Even an address that reaches the pane without the address rules (core/typedaddress.h):
+// the pane opens no engine page, so none of its debug pages can end the page.
+void tst_WebEnginePane::theEnginesOwnPagesNeverOpen()
+{
+    QFETCH(QUrl, url);
+    loadPage("/page");
+    log->events.clear();
+    QSignalSpy gone(pane, &BrowserPane::rendererGone);
+
+    pane->load(url);
+    settle();
+    QTest::qWait(300);
+    settle();
+    QCOMPARE(gone.size(), 0);
+    QCOMPARE(pane->page()->title(), QStringLiteral("First"));
+    QCOMPARE(pane->LocationURL(), address("/page"));
 }
 
 void tst_WebEnginePane::errorPageIsADocument()

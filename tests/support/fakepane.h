@@ -37,7 +37,8 @@ public:
     qreal zoomFactor() const override { return zoom_; }
     void setZoomFactor(qreal factor) override { zoom_ = factor; }
 
-    // Every call as text, in order: "load(<url>)", "post(<url>)" (both fully encoded),
+    // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
+    // in the real pane), "post(<url>)" (both fully encoded),
     // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release",
     // "findText(<text>)", "findText(<text>, backward)", "stopFinding".
     QStringList calls;

@@ -27,6 +27,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWheelEvent>
+#include <QApplication>
 
 #include <memory>
 #include <optional>
@@ -147,6 +149,8 @@ private slots:
     void certificateErrorAsksThePrompt();
     void printWritesThePageToThePrinter();
     void pagePrintRequestAsksThePrompt();
+    void ctrlWheelTakesOneStepPerNotch_data();
+    void ctrlWheelTakesOneStepPerNotch();
     void historyGoesBackForwardAndRefreshes();
     void releaseEndsTheRendererAndIsSafeTwice();
 
@@ -668,6 +672,36 @@ void tst_WebEnginePane::pagePrintRequestAsksThePrompt()
     loadPage("/print");
     pane->page()->runJavaScript(QStringLiteral("window.print()"));
     QTRY_COMPARE(prompts.printersAsked, 1);
+}
+
+void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch_data()
+{
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<qreal>("zoom");
+    QTest::newRow("a notch up") << QList<int>{120} << 1.1;
+    QTest::newRow("a notch down") << QList<int>{-120} << 0.9;
+    QTest::newRow("two notches at once") << QList<int>{240} << 1.25;
+    QTest::newRow("eight touchpad turns make a notch") << QList<int>(8, 15) << 1.1;
+    QTest::newRow("seven are less than a notch") << QList<int>(7, 15) << 1.0;
+    QTest::newRow("a short swipe: three notches") << QList<int>(24, 15) << 1.5;
+    QTest::newRow("back and forth stays put") << QList<int>{90, -90, 90, -90} << 1.0;
+}
+
+// A touchpad or a high-resolution wheel sends many small turns: each notch is one step.
+void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch()
+{
+    QFETCH(QList<int>, turns);
+    QFETCH(qreal, zoom);
+    loadPage("/page");
+    QWidget* render = view()->focusProxy();
+    QVERIFY(render);
+    const QPointF middle(render->width() / 2.0, render->height() / 2.0);
+    for (const int turn : turns) {
+        QWheelEvent wheel(middle, render->mapToGlobal(middle), {}, {0, turn}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(render, &wheel);
+    }
+    QCOMPARE(pane->zoomFactor(), zoom);
 }
 
 void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()

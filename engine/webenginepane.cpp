@@ -13,6 +13,7 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     view_->setPage(page_);
     connectPage();
     wheelZoom_->watch(view_);
+    connect(printJob_, &PrintJob::finished, this, &WebEnginePane::handlePrintJobFinished);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
 }
@@ -114,7 +116,20 @@ void WebEnginePane::triggerPageAction(int action)
 
 void WebEnginePane::GoBack() { triggerPageAction(QWebEnginePage::Back); }
 void WebEnginePane::GoForward() { triggerPageAction(QWebEnginePage::Forward); }
-void WebEnginePane::Stop() { triggerPageAction(QWebEnginePage::Stop); }
+void WebEnginePane::Stop()
+{
+    if (printJob_->printing()) {
+        stopAfterPrint_ = true;
+        return;
+    }
+    triggerPageAction(QWebEnginePage::Stop);
+}
+
+void WebEnginePane::handlePrintJobFinished()
+{
+    if (std::exchange(stopAfterPrint_, false))
+        triggerPageAction(QWebEnginePage::Stop);
+}
 void WebEnginePane::Refresh() { triggerPageAction(QWebEnginePage::Reload); }
 
 void WebEnginePane::PrintWithPrompt()
@@ -123,7 +138,7 @@ void WebEnginePane::PrintWithPrompt()
         qCInfo(lcEngine) << "print skipped: no document";
         return;
     }
-    printJob_->start(view_, [this] { return hasDocument_; });
+    printJob_->start(page_, view_, [this] { return hasDocument_; });
 }
 
 bool WebEnginePane::hasDocument() const { return hasDocument_; }
@@ -133,7 +148,10 @@ void WebEnginePane::release()
     hasDocument_ = false;
     if (!page_)
         return;
-    page_->triggerAction(QWebEnginePage::Stop);
+    // Deleting the page stops it; a Stop first would fail hard in a print under way.
+    if (!printJob_->printing())
+        page_->triggerAction(QWebEnginePage::Stop);
+    printJob_->abandon();
     page_->disconnect(this);
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;

@@ -69,6 +69,7 @@ private:
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
     void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
     void handlePageRenderProcessTerminated(int terminationStatus);
+    void handlePrintJobFinished();
 
     EnginePrompts* const prompts_;
     QPointer<QWidget> container_;
@@ -77,6 +78,8 @@ private:
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
     bool hasDocument_ = false;
+    // Stop waits while the engine makes the page's PDF (engine/printjob.h).
+    bool stopAfterPrint_ = false;
     QString lastFindText_;
     qreal zoom_ = 1.0;
 };

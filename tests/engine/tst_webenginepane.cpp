@@ -1,6 +1,7 @@
 // The browser pane on the real engine, against a loopback server that records what
 // arrives, with prompts that answer from a script instead of showing dialogs.
 #include "engine/enginesetup.h"
+#include "engine/printjob.h"
 #include "engine/webenginepane.h"
 #include "platform/prompts.h"
 #include "support/javascript.h"
@@ -8,7 +9,9 @@
 #include "support/recordingserver.h"
 #include "support/selfsigned.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,8 +31,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWheelEvent>
-#include <QApplication>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,9 @@ class ScriptedPrompts : public EnginePrompts {
 public:
     // askPrinter hands out a PDF printer writing here; empty: the user cancels.
     QString pdfPath;
+    // askPrinter hands out a printer that is no PDF file (there is no real one here: what
+    // is painted on it goes nowhere).
+    bool toPrinter = false;
     QString savePath;
     // One answer per question, in order; when they run out the user cancels.
     QList<QPair<QString, QString>> credentials;
@@ -54,6 +60,8 @@ public:
     std::unique_ptr<QPrinter> askPrinter(QWidget*) override
     {
         ++printersAsked;
+        if (toPrinter)
+            return std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (pdfPath.isEmpty())
             return nullptr;
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -149,6 +157,9 @@ private slots:
     void certificateErrorAsksThePrompt();
     void printWritesThePageToThePrinter();
     void pagePrintRequestAsksThePrompt();
+    void printJobEndsWhateverHappensToThePage_data();
+    void printJobEndsWhateverHappensToThePage();
+    void aPrinterGetsEveryPageAsAPicture();
     void ctrlWheelTakesOneStepPerNotch_data();
     void ctrlWheelTakesOneStepPerNotch();
     void historyGoesBackForwardAndRefreshes();
@@ -672,6 +683,88 @@ void tst_WebEnginePane::pagePrintRequestAsksThePrompt()
     loadPage("/print");
     pane->page()->runJavaScript(QStringLiteral("window.print()"));
     QTRY_COMPARE(prompts.printersAsked, 1);
+}
+
+void tst_WebEnginePane::printJobEndsWhateverHappensToThePage_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::addColumn<bool>("toPrinter");
+    for (const bool toPrinter : {false, true}) {
+        // A renderer killed while the engine makes the PDF sometimes takes the engine down
+        // with it, whatever the program does: no row for it.
+        for (const char* interruption : {"Stop", "a navigation"})
+            QTest::addRow("%s, %s", interruption, toPrinter ? "to a printer" : "to a PDF file")
+                << QString::fromLatin1(interruption) << toPrinter;
+    }
+}
+
+// The engine forgets a job whose page goes elsewhere before the PDF is made, and fails hard
+// when the page is stopped meanwhile; the pane's job ends all the same (a Stop waits for
+// it), and the next Print asks and prints.
+void tst_WebEnginePane::printJobEndsWhateverHappensToThePage()
+{
+    QFETCH(QString, interruption);
+    QFETCH(bool, toPrinter);
+    loadPage("/print");
+    prompts.pdfPath = filesDir.filePath("interrupted.pdf");
+    prompts.toPrinter = toPrinter;
+    pane->PrintWithPrompt();
+    QCOMPARE(prompts.printersAsked, 1);
+
+    if (interruption == "Stop") {
+        pane->Stop();
+        if (!toPrinter)
+            QTRY_VERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+    } else {
+        // To another site, so that another renderer takes over.
+        QUrl elsewhere = server.url("/second");
+        elsewhere.setHost(QStringLiteral("localhost"));
+        QVERIFY(pane->Navigate(elsewhere.toString()).ok());
+        QTRY_COMPARE(log->count("documentLoaded"), 2);
+    }
+    settle();
+
+    prompts.toPrinter = false;
+    prompts.pdfPath = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    QSignalSpy finished(pane->page(), &QWebEnginePage::pdfPrintingFinished);
+    if (interruption == "Stop" && toPrinter) {
+        // Nothing shows when a job to a printer is over: Print is asked until it asks.
+        QTRY_VERIFY((pane->PrintWithPrompt(), prompts.printersAsked == 2));
+    } else {
+        pane->PrintWithPrompt();
+        QCOMPARE(prompts.printersAsked, 2);
+    }
+    QTRY_VERIFY(std::any_of(finished.cbegin(), finished.cend(), [&](const QList<QVariant>& args) {
+        return args.at(0).toString() == prompts.pdfPath && args.at(1).toBool();
+    }));
+    QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+}
+
+// A printer gets the engine's PDF painted page by page; here the printer writes a PDF file
+// of those pictures, checked for ink.
+void tst_WebEnginePane::aPrinterGetsEveryPageAsAPicture()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        QSKIP("pdftoppm is not installed");
+    loadPage("/print");
+    auto pdf = std::make_shared<std::optional<QByteArray>>();
+    pane->page()->printToPdf([pdf](const QByteArray& bytes) { *pdf = bytes; });
+    QTRY_VERIFY(pdf->has_value());
+    QVERIFY(!pdf->value().isEmpty());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(100);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(filesDir.filePath("pictures.pdf"));
+    QVERIFY(paintPdfPages(pdf->value(), &printer));
+    QVERIFY(!paintPdfPages("not a PDF", &printer));
+
+    const QString sheet = filesDir.filePath("pictures");
+    QCOMPARE(QProcess::execute(pdftoppm, {"-r", "30", "-gray", "-png", "-singlefile",
+                                          printer.outputFileName(), sheet}),
+             0);
+    QVERIFY(inkedPixels(QImage(sheet + ".png")) > 0);
 }
 
 void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch_data()

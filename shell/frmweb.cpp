@@ -300,6 +300,8 @@ void frmWeb::createPageKeys()
         {Qt::CTRL | Qt::Key_Equal, [this] { zoomSelectedPane(1); }},
         {Qt::CTRL | Qt::Key_Minus, [this] { zoomSelectedPane(-1); }},
         {Qt::CTRL | Qt::Key_0, [this] { zoomSelectedPane(0); }},
+        {Qt::CTRL | Qt::Key_J, [this] { downloads_->present(); }},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Y, [this] { downloads_->present(); }},
     };
     // Actions of the window itself, in no menu: the menus stay as described.
     for (const Key& k : keys) {

@@ -1,11 +1,14 @@
 // The find bar and the zoom keys of the main window, on fake panes: they act on the pane
 // of the selected tab and leave the described window as it is.
+#include "downloads/downloadswindow.h"
 #include "platform/findbar.h"
 #include "platform/tabstrip.h"
+#include "support/fakedownload.h"
 #include "support/mainwindowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -124,6 +127,41 @@ private slots:
             QCOMPARE(paneOnTab(tab)->zoomFactor(), zoom);
             QCOMPARE(paneOnTab(3 - tab)->zoomFactor(), 1.0);
         }
+    }
+
+    // Window keys in no menu bring back the closed Downloads window, from either tab.
+    void downloadsKeysShowTheClosedWindow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QKeyCombination>("key");
+        for (int tab : {1, 2}) {
+            const QByteArray on = tab == 1 ? " on the service tab" : " on the site browser tab";
+            QTest::newRow("Ctrl+J" + on) << tab << (Qt::CTRL | Qt::Key_J);
+            QTest::newRow("Ctrl+Shift+Y" + on) << tab << (Qt::CTRL | Qt::SHIFT | Qt::Key_Y);
+        }
+    }
+    void downloadsKeysShowTheClosedWindow()
+    {
+        QFETCH(int, tab);
+        QFETCH(QKeyCombination, key);
+        startOnTab(tab);
+        DownloadsWindow* downloads = w().downloads();
+        auto* older = new FakeDownload(QStringLiteral("/tmp/older.bin"));
+        paneOnTab(tab)->fireDownloadAccepted(older);
+        older->set(DownloadItem::State::Finished, 5, 5);
+        paneOnTab(3 - tab)->fireDownloadAccepted(new FakeDownload(QStringLiteral("/tmp/new.bin")));
+        QVERIFY(downloads->isVisible());
+        downloads->close();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+
+        QTest::keyClick(&w(), key.key(), key.keyboardModifiers());
+        QVERIFY(downloads->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(downloads));
+        QCOMPARE(QApplication::focusWidget(), downloads->rows().first()->cancelButton);
+        QCOMPARE(downloads->rows().size(), 2);
+        QCOMPARE(f_->web->calls, QStringList());
+        QCOMPARE(f_->web2->calls, QStringList());
     }
 
     // The keys the menus own keep their meaning.

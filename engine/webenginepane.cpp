@@ -283,6 +283,12 @@ void WebEnginePane::setZoomFactor(qreal factor)
         page_->setZoomFactor(zoom_);
 }
 
+void WebEnginePane::reservePageTop(int height)
+{
+    if (container_ && container_->layout())
+        container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
+}
+
 void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
 {
     // The empty search that ends finding answers too; it is nobody's result.

@@ -49,6 +49,10 @@ public:
     // mouse wheel over the page steps it too (platform/zoomsteps.h).
     virtual qreal zoomFactor() const = 0;
     virtual void setZoomFactor(qreal factor) = 0;
+    // Keeps the top `height` pixels of widget() free of the page, for a bar shown there
+    // (the find bar): the page moves down and gets shorter, so nothing of it lies under
+    // the bar. 0 gives the room back. widget() itself keeps its place and size.
+    virtual void reservePageTop(int height) = 0;
 
 signals:
     void StatusTextChange(const QString& text);

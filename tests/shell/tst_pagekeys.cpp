@@ -52,11 +52,16 @@ private slots:
         QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(bar->isVisible());
         QCOMPARE(QApplication::focusWidget(), bar->field);
-        // Over the pane's top-right corner; the pane itself stays where it was.
+        // Across the pane's top, its controls at the right; the page gives up that strip,
+        // the pane itself stays where it was.
         QCOMPARE(bar->parentWidget(), pane->widget());
-        QVERIFY(bar->geometry().right() < pane->widget()->width());
-        QVERIFY(bar->geometry().right() >= pane->widget()->width() - 10);
-        QVERIFY(bar->geometry().top() < 10);
+        QCOMPARE(bar->geometry(), QRect(0, 0, pane->widget()->width(), bar->height()));
+        QVERIFY(bar->height() > 0);
+        QCOMPARE(pane->reservedTop(), bar->height());
+        QCOMPARE(other->reservedTop(), 0);
+        const QRect closeBox(bar->closeButton->mapTo(pane->widget(), QPoint(0, 0)),
+                             bar->closeButton->size());
+        QVERIFY(closeBox.right() >= pane->widget()->width() - 10);
         QCOMPARE(pane->widget()->geometry(), paneBefore);
 
         QTest::keyClicks(bar->field, "Link");
@@ -82,6 +87,7 @@ private slots:
         QTest::keyClick(bar->field, Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
         QCOMPARE(pane->calls, QStringList{"stopFinding"});
+        QCOMPARE(pane->reservedTop(), 0);
         QVERIFY(pane->widget()->hasFocus());
         QCOMPARE(other->calls, QStringList());
     }
@@ -98,9 +104,13 @@ private slots:
         QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w().WebFindBar->isVisible());
         QCOMPARE(w().WebFindBar->field->selectedText(), QStringLiteral("x"));
+        // The strip follows the pane's width.
+        w().resize(w().width() - 120, w().height());
+        QTRY_COMPARE(w().WebFindBar->width(), f_->web->widget()->width());
         w().TabStrip1->selectTab(1);
         QVERIFY(!w().WebFindBar->isVisible());
         QVERIFY(!w().Web2FindBar->isVisible());
+        QCOMPARE(f_->web->reservedTop(), 0);
     }
 
     void zoomKeysStepThePaneInView_data()

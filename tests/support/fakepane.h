@@ -41,6 +41,7 @@ public:
     void stopFinding() override;
     qreal zoomFactor() const override { return zoom_; }
     void setZoomFactor(qreal factor) override { zoom_ = factor; }
+    void reservePageTop(int height) override { reservedTop_ = height; }
 
     // Every call as text, in order: "Navigate(<address>)", "Navigate2(<url>)", "GoBack",
     // "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release", "findText(<text>)",
@@ -57,6 +58,8 @@ public:
     void setLocationURL(const QString& url) { location_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
+    // The room at the top that the page gave up, by reservePageTop.
+    int reservedTop() const { return reservedTop_; }
     bool loading() const { return loading_; }
     // The renderer died: the shown document is gone until Refresh brings it back, and
     // RendererGone says so.
@@ -92,4 +95,5 @@ private:
     bool released_ = false;
     bool loading_ = false;
     qreal zoom_ = 1.0;
+    int reservedTop_ = 0;
 };

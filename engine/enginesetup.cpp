@@ -1,10 +1,12 @@
 #include "engine/enginesetup.h"
+#include "engine/logging.h"
 
 #include "core/privatefolder.h"
 #include "core/programenvironment.h"
 
 #include <QByteArrayList>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -14,6 +16,16 @@ namespace {
 constexpr char kChromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char kNoSandbox[] = "--no-sandbox";
 
+}
+
+void quietStartupReports()
+{
+    // Rules set here rank below the user's QT_LOGGING_CONF and QT_LOGGING_RULES.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.debug=false\n"
+                       "qt.webenginecontext.info=false\n"
+                       "js=false\n"
+                       "default.warning=false"));
 }
 
 void prepareEngineEnvironment(uid_t uid, QTextStream* err)
@@ -49,7 +61,7 @@ QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
     // The profile holds the service's login cookie: private to the user before the engine
     // opens it, whatever modes the engine would give its own folders.
     if (const Status made = makePrivateFolder(storagePath); !made)
-        qWarning("%s", qPrintable(made.failure().message));
+        qCWarning(lcEngine) << "the profile folder could not be made private:" << made.failure();
     auto* profile = new QWebEngineProfile(QStringLiteral("corvalent"), parent);
     const QDir root(storagePath);
     profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));

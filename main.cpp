@@ -43,8 +43,8 @@ int main(int argc, char* argv[])
             return 0;
         case session::SingleInstance::Claim::NoAnswer:
             err << "corvalent: the browser profile in " << profileFolder << " is in use by "
-                << instance.holderText()
-                << ", which does not answer; not starting a second browser on it" << Qt::endl;
+                << instance.holderText() << ", which does not answer; not opening it a second time"
+                << Qt::endl;
             return 1;
     }
 

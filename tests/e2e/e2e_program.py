@@ -838,6 +838,36 @@ class Run(Session):
         self.faq_menu()
         self.exit_through_menu()
 
+    def start_while_stopped(self):
+        """The running program is stopped (SIGSTOP) and cannot answer: a second start says so
+        on standard error and ends with status 1, without a window or a login post."""
+        mark = self.service.mark()
+        first = self.start()
+        self.wait_login(mark)
+        os.kill(first.proc.pid, signal.SIGSTOP)
+        try:
+            second = Program(self.x, self.app, None, self.artifact("e2e-start-while-stopped.log"))
+            try:
+                status = second.wait_exit()
+            finally:
+                second.kill()
+            problems = []
+            if status != 1:
+                problems.append("ended with status %d, expected 1" % status)
+            output = self.output_of(second)
+            if b"does not answer" not in output or b"%d" % first.proc.pid not in output:
+                problems.append("printed %r" % output)
+            if self.x.visible_windows("^%s$" % CAPTION) != [first.window]:
+                problems.append("windows %r" % self.x.visible_windows("^%s$" % CAPTION))
+            if [r for r in self.service.since(mark) if r.path == LOGIN_PATH][1:]:
+                problems.append("a second login post")
+            if problems:
+                raise Failure("a start while the running program is stopped: "
+                              + "; ".join(problems))
+        finally:
+            os.kill(first.proc.pid, signal.SIGCONT)
+        self.exit_through_menu()
+
     def start_after_killed_run(self):
         """A run killed outright leaves its lock and socket; the next start is not held up."""
         mark = self.service.mark()
@@ -905,6 +935,9 @@ class Run(Session):
                              lambda: self.cookie_after_exit(name)):
                 self.end_program()
         if not self.step("a second start while one runs", self.second_start_hands_over):
+            self.end_program()
+        if not self.step("a start while the running program does not answer",
+                         self.start_while_stopped):
             self.end_program()
         if not self.step("a start after a killed run", self.start_after_killed_run):
             self.end_program()

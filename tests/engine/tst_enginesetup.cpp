@@ -257,9 +257,8 @@ void tst_EngineSetup::startupReportsAreQuiet()
     quietStartupReports();
     const QByteArray name = category.toLatin1();
     // The program's categories are declared with their own threshold.
-    const QLoggingCategory declared(name.constData(), name.startsWith("corvalent.")
-                                                          ? QtWarningMsg
-                                                          : QtDebugMsg);
+    const QLoggingCategory declared(name.constData(),
+                                    name.startsWith("corvalent.") ? QtWarningMsg : QtDebugMsg);
     const QLoggingCategory& tested =
         category == QLatin1String("default") ? *QLoggingCategory::defaultCategory() : declared;
     QCOMPARE(tested.isEnabled(QtMsgType(type)), enabled);

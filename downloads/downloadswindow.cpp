@@ -501,7 +501,12 @@ bool DownloadsWindow::mayExit(QWidget* parent)
         return true;
     if (!cancelPrompt_ || !cancelPrompt_(parent, running))
         return false;
+    cancelAll();
+    return true;
+}
+
+void DownloadsWindow::cancelAll()
+{
     for (DownloadRow* row : rows())
         row->item()->cancel();
-    return true;
 }

@@ -108,6 +108,9 @@ public:
     // True when nothing runs, or when the user, asked once, agrees to cancel what runs
     // (which is then cancelled).
     bool mayExit(QWidget* parent);
+    // Cancels every running download without asking (the session is ending). Each reports
+    // Cancelled through its changed() once the engine has let go of it.
+    void cancelAll();
     void setCancelPrompt(CancelPrompt prompt) { cancelPrompt_ = std::move(prompt); }
 
     QPushButton* const clearButton;

@@ -1,10 +1,14 @@
-// Start reading here: prepare the engine, make the application, show the main window.
+// Start reading here: take the profile folder, prepare the engine, make the application,
+// show the main window.
 #include "engine/dialogprompts.h"
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
 #include "files/statefolder.h"
 #include "platform/shellopen.h"
 #include "resources/pictures.h"
+#include "session/endsignals.h"
+#include "session/singleinstance.h"
+#include "shell/desktopsession.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 
@@ -20,26 +24,48 @@
 int main(int argc, char* argv[])
 {
     QTextStream err(stderr);
+    quietStartupReports();
+    QApplication::setApplicationName(QStringLiteral("corvalent"));
+    // The profile (cookies, storage, cache) lives in the user's own folder, which also holds
+    // the state files of an installed package.
+    const QString dataHome = files::userDataHome();
+    const QString profileFolder =
+        dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           : files::userDataFolder(dataHome);
+
+    // One program per profile folder: a second start asks the running one to come forward
+    // and ends here, before it opens the profile or writes any file. Released last.
+    session::SingleInstance instance(profileFolder);
+    switch (instance.claim()) {
+        case session::SingleInstance::Claim::First:
+            break;
+        case session::SingleInstance::Claim::HandedOver:
+            return 0;
+        case session::SingleInstance::Claim::NoAnswer:
+            err << "corvalent: the browser profile in " << profileFolder << " is in use by "
+                << instance.holderText() << ", which does not answer; not opening it a second time"
+                << Qt::endl;
+            return 1;
+    }
+
     prepareEngineEnvironment(getuid(), &err);
     chooseSceneGraph();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvalent"));
     QApplication::setDesktopFileName(QStringLiteral("corvalent"));
     initResources();
     QApplication::setWindowIcon(pictures::appIcon());
+    // SIGTERM, SIGHUP and SIGINT end the program as File > Exit does, from the event loop.
+    session::EndSignals endSignals;
+    instance.startAnswering();
 
     // The state files stay next to the executable when the user can write there;
-    // otherwise (an installed package) they go to the user's own folder, which is also the
-    // profile's: createProfile makes it private before anything is written into it.
+    // otherwise (an installed package) they go to the profile's folder, which createProfile
+    // makes private before anything is written into it.
     const QString appFolder = QCoreApplication::applicationDirPath();
-    const QString dataHome = files::userDataHome();
     const files::Folders folders(appFolder, files::chooseStateFolder(appFolder, dataHome));
     // Destroyed in reverse order: the window with its pages, then the profile (which
     // writes the cookies out), then the application, as a disk profile needs.
-    const std::unique_ptr<QWebEngineProfile> profile(createProfile(
-        dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                           : files::userDataFolder(dataHome),
-        nullptr));
+    const std::unique_ptr<QWebEngineProfile> profile(createProfile(profileFolder, nullptr));
     DialogPrompts prompts;
     DesktopShellOpen shell;
     DialogWindows dialogs(folders.state, pictures::form1Icon());
@@ -53,6 +79,11 @@ int main(int argc, char* argv[])
             return pane;
         },
         shell, dialogs);
+    DesktopSession desktop(window);
+    QObject::connect(&endSignals, &session::EndSignals::received, &desktop, &DesktopSession::end);
+    QObject::connect(&instance, &session::SingleInstance::activationRequested, &desktop,
+                     &DesktopSession::bringForward);
+    QObject::connect(&desktop, &DesktopSession::ended, &app, [] { QCoreApplication::exit(0); });
     window.Form_Load();
     window.showCentred();
     return app.exec();

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,6 +171,16 @@ void setHomepageForm::clearFields()
 {
     setHomepageTextField->clear();
     setHomepageTextField->setFocus();
+}
+
+// Esc leaves without saving, by the close box's own way out.
+void setHomepageForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void setHomepageForm::closeEvent(QCloseEvent* event)

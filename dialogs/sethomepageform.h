@@ -1,7 +1,7 @@
 #pragma once
 // The "Set Homepage" dialog: edits the site-browser homepage file. A top-level
 // window with no owner, so it outlives the main window; unloading it (Set Homepage
-// or the close box) clears it, and the next showing reads the file afresh.
+// the close box or Esc) clears it, and the next showing reads the file afresh.
 #include "core/status.h"
 
 #include <QString>
@@ -44,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -3,29 +3,41 @@
 #include "platform/downloaditem.h"
 #include "platform/shellopen.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
 
-// The speed is measured over at least this long, so it does not flicker.
-constexpr qint64 kSampleMs = 1000;
+// The speed is the average over about the last few seconds, and is first shown once a
+// whole second of data has arrived: the first figures would jump about otherwise.
+constexpr qint64 kAverageMs = 3000;
+constexpr qint64 kFirstFigureMs = 1000;
+constexpr int kTickMs = 1000;
 constexpr int kBarSteps = 1000;
+// The name keeps at least this many average characters at the narrowest width.
+constexpr int kNameMinimumChars = 12;
 
 QPushButton* rowButton(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
-    b->setAutoDefault(false);
+    // Enter presses the focused button, as Space does; the window is no dialog, so a
+    // button only does that when told.
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -51,8 +63,27 @@ std::function<qint64()> steadyClock()
 
 QString downloadSizeText(qint64 bytes)
 {
-    return QLocale::c().formattedDataSize(qMax<qint64>(bytes, 0), 1,
-                                          QLocale::DataSizeTraditionalFormat);
+    if (bytes <= 0)
+        return QStringLiteral("0 bytes");
+    if (bytes == 1)
+        return QStringLiteral("1 byte");
+    if (bytes < 1000)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    static const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    // Tenths of the unit, rounded; a figure that rounds up to 1000 takes the next unit.
+    const quint64 value = quint64(bytes);
+    quint64 unit = 1000;
+    int index = 0;
+    quint64 tenths = (value + unit / 20) / (unit / 10);
+    while (tenths >= 10000 && index + 1 < int(std::size(units))) {
+        unit *= 1000;
+        ++index;
+        tenths = (value + unit / 20) / (unit / 10);
+    }
+    return QStringLiteral("%1.%2 %3")
+        .arg(tenths / 10)
+        .arg(tenths % 10)
+        .arg(QLatin1String(units[index]));
 }
 
 QString timeLeftText(qint64 seconds)
@@ -65,70 +96,150 @@ QString timeLeftText(qint64 seconds)
     return QStringLiteral("%1 h %2 min left").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
+QSize FileNameLabel::minimumSizeHint() const
+{
+    QSize size = QLabel::minimumSizeHint();
+    const int margins = contentsMargins().left() + contentsMargins().right();
+    size.setWidth(
+        qMin(size.width(), fontMetrics().averageCharWidth() * kNameMinimumChars + margins));
+    return size;
+}
+
+QString FileNameLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void FileNameLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(),
+                          int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), shownText(), foregroundRole());
+}
+
 DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qint64()> now,
                          QWidget* parent)
-    : QFrame(parent), name(new QLabel(this)), progress(new QProgressBar(this)),
-      sizeText(new QLabel(this)), speedText(new QLabel(this)),
+    : QFrame(parent), name(new FileNameLabel(this)), progress(new QProgressBar(this)),
+      sizeText(new QLabel(this)), speedText(new QLabel(this)), notice(new QLabel(this)),
       cancelButton(rowButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), this)),
       openButton(rowButton(QStringLiteral("Open"), QStringLiteral("open"), this)),
       folderButton(rowButton(QStringLiteral("Open folder"), QStringLiteral("openFolder"), this)),
-      retryButton(rowButton(QStringLiteral("Retry"), QStringLiteral("retry"), this)), item_(item),
-      shell_(shell), now_(std::move(now))
+      retryButton(rowButton(QStringLiteral("Retry"), QStringLiteral("retry"), this)),
+      removeButton(rowButton(QStringLiteral("Remove"), QStringLiteral("remove"), this)),
+      item_(item), shell_(shell), now_(std::move(now)), ticker_(new QTimer(this))
 {
     setFrameShape(QFrame::StyledPanel);
     const QString fileName = QFileInfo(item->filePath()).fileName();
-    name->setText(fileName);
+    name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
+    name->setText(fileName);
     name->setToolTip(item->filePath());
+    name->setAccessibleDescription(item->filePath());
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     sizeText->setTextFormat(Qt::PlainText);
     sizeText->setWordWrap(true);
     speedText->setTextFormat(Qt::PlainText);
+    speedText->setWordWrap(true);
+    notice->setObjectName(QStringLiteral("notice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWordWrap(true);
+    notice->hide();
     progress->setTextVisible(false);
     progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
-    for (QPushButton* b : {cancelButton, openButton, folderButton, retryButton})
+    removeButton->setToolTip(QStringLiteral("Remove from the list"));
+    // One column of buttons of one width, whichever of them a state shows.
+    int buttonWidth = 0;
+    for (QPushButton* b : buttons())
+        buttonWidth = qMax(buttonWidth, b->sizeHint().width());
+    for (QPushButton* b : buttons()) {
         b->setAccessibleName(QStringLiteral("%1 %2").arg(b->text(), fileName));
+        b->setMinimumWidth(buttonWidth);
+    }
 
     auto* text = new QVBoxLayout;
     text->addWidget(name);
     text->addWidget(progress);
     text->addWidget(sizeText);
     text->addWidget(speedText);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cancelButton, openButton, folderButton, retryButton})
-        buttons->addWidget(b);
-    buttons->addStretch();
+    text->addWidget(notice);
+    text->addStretch();
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : buttons())
+        column->addWidget(b);
+    column->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(text, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(column);
 
+    ticker_->setInterval(kTickMs);
+    connect(ticker_, &QTimer::timeout, this, &DownloadRow::handleItemChanged);
     connect(cancelButton, &QPushButton::clicked, item_, &DownloadItem::cancel);
     connect(retryButton, &QPushButton::clicked, item_, &DownloadItem::retry);
-    connect(openButton, &QPushButton::clicked, this, [this] { shell_.open(item_->filePath()); });
-    connect(folderButton, &QPushButton::clicked, this,
-            [this] { shell_.open(QFileInfo(item_->filePath()).absolutePath()); });
+    connect(openButton, &QPushButton::clicked, this, [this] {
+        openWithDesktop(item_->filePath(), QStringLiteral("No application can open this file."));
+    });
+    connect(folderButton, &QPushButton::clicked, this, [this] {
+        openWithDesktop(QFileInfo(item_->filePath()).absolutePath(),
+                        QStringLiteral("No application can open this folder."));
+    });
+    connect(removeButton, &QPushButton::clicked, this, [this] { emit removeRequested(this); });
     connect(item_, &DownloadItem::changed, this, &DownloadRow::handleItemChanged);
     handleItemChanged();
 }
 
-// The speed over the last whole sampling interval; the time left follows from it.
+QList<QPushButton*> DownloadRow::buttons() const
+{
+    return {cancelButton, openButton, folderButton, retryButton, removeButton};
+}
+
+bool DownloadRow::hasEnded() const { return item_->state() != DownloadItem::State::Running; }
+
+QPushButton* DownloadRow::firstButton() const
+{
+    for (QPushButton* b : buttons())
+        if (!b->isHidden())
+            return b;
+    return nullptr;
+}
+
+void DownloadRow::openWithDesktop(const QString& path, const QString& failure)
+{
+    const bool opened = shell_.open(path);
+    notice->setText(opened ? QString() : failure);
+    notice->setVisible(!opened);
+}
+
+// One more point of (time, bytes received). The first point is the first report of data:
+// what arrived before it (while the save prompt was open, say) came in no known time.
 void DownloadRow::sample()
 {
     const qint64 time = now_();
     const qint64 bytes = item_->receivedBytes();
-    if (sampleTime_ < 0 || bytes < sampleBytes_) {
-        sampleTime_ = time;
-        sampleBytes_ = bytes;
-        bytesPerSecond_ = -1;
+    if (!samples_.isEmpty() && (bytes < samples_.last().bytes || time < samples_.last().time))
+        samples_.clear();  // started again
+    if (bytes <= 0)
         return;
-    }
-    if (time - sampleTime_ < kSampleMs)
-        return;
-    bytesPerSecond_ = double(bytes - sampleBytes_) * 1000.0 / double(time - sampleTime_);
-    sampleTime_ = time;
-    sampleBytes_ = bytes;
+    if (!samples_.isEmpty() && samples_.last().time == time)
+        samples_.last().bytes = bytes;
+    else
+        samples_.append({time, bytes});
+    // One point at or before the start of the averaging span is kept, to measure from.
+    while (samples_.size() > 2 && samples_.at(1).time <= time - kAverageMs)
+        samples_.removeFirst();
+}
+
+double DownloadRow::bytesPerSecond() const
+{
+    if (samples_.size() < 2)
+        return -1;
+    const Sample& first = samples_.first();
+    const Sample& last = samples_.last();
+    if (last.time - first.time < kFirstFigureMs)
+        return -1;
+    return double(last.bytes - first.bytes) * 1000.0 / double(last.time - first.time);
 }
 
 void DownloadRow::handleItemChanged()
@@ -137,12 +248,34 @@ void DownloadRow::handleItemChanged()
     const qint64 received = item_->receivedBytes();
     const qint64 total = item_->totalBytes();
     const bool running = state == DownloadItem::State::Running;
-    cancelButton->setVisible(running);
-    openButton->setVisible(state == DownloadItem::State::Finished);
-    folderButton->setVisible(state == DownloadItem::State::Finished);
-    retryButton->setVisible(state == DownloadItem::State::Failed);
+    const bool finished = state == DownloadItem::State::Finished;
+
+    // The buttons of the new state show before the old ones hide, so a hidden focused
+    // button does not send the keyboard off to another row.
+    QWidget* focused = window()->focusWidget();
+    const bool focusInRow = focused && isAncestorOf(focused);
+    const QList<std::pair<QPushButton*, bool>> shown = {
+        {cancelButton, running},
+        {openButton, finished},
+        {folderButton, finished},
+        {retryButton,
+         state == DownloadItem::State::Failed || state == DownloadItem::State::Cancelled},
+        {removeButton, !running},
+    };
+    for (const auto& [button, show] : shown)
+        if (show)
+            button->show();
+    for (const auto& [button, show] : shown)
+        if (!show)
+            button->hide();
+    if (focusInRow && focused->isHidden())
+        if (QPushButton* first = firstButton())
+            first->setFocus(Qt::OtherFocusReason);
+
     speedText->setVisible(running);
-    progress->setVisible(running || state == DownloadItem::State::Finished);
+    progress->setVisible(running || finished);
+    if (!finished)
+        notice->hide();
 
     switch (state) {
         case DownloadItem::State::Running: {
@@ -157,14 +290,15 @@ void DownloadRow::handleItemChanged()
                 sizeText->setText(downloadSizeText(received));
             }
             sample();
-            QString speed;
-            if (bytesPerSecond_ >= 0) {
-                speed = downloadSizeText(qint64(bytesPerSecond_)) + QStringLiteral("/s");
-                if (total > 0 && bytesPerSecond_ > 0)
-                    speed += QStringLiteral(", ")
-                             + timeLeftText(qint64((total - received) / bytesPerSecond_ + 0.5));
+            const double speed = bytesPerSecond();
+            QString text;
+            if (speed >= 0) {
+                text = downloadSizeText(qint64(speed)) + QStringLiteral("/s");
+                if (total > received && speed > 0)
+                    text += QStringLiteral(", ")
+                            + timeLeftText(qint64(double(total - received) / speed + 0.5));
             }
-            speedText->setText(speed);
+            speedText->setText(text);
             break;
         }
         case DownloadItem::State::Finished:
@@ -179,44 +313,168 @@ void DownloadRow::handleItemChanged()
             sizeText->setText(QStringLiteral("Failed: %1").arg(item_->failureReason()));
             break;
     }
-    if (!running) {
-        sampleTime_ = -1;
-        bytesPerSecond_ = -1;
+    if (running) {
+        if (!ticker_->isActive())
+            ticker_->start();
+    } else {
+        ticker_->stop();
+        samples_.clear();
     }
 }
 
 DownloadsWindow::DownloadsWindow(ShellOpen& shell, std::function<qint64()> now, QWidget* parent)
-    : QWidget(parent, Qt::Window), shell_(shell), now_(now ? std::move(now) : steadyClock()),
-      cancelPrompt_(askCancelDownloads), list_(new QVBoxLayout),
+    : QWidget(parent, Qt::Window), clearButton(new QPushButton(QStringLiteral("Clear List"))),
+      shell_(shell), now_(now ? std::move(now) : steadyClock()), cancelPrompt_(askCancelDownloads),
+      scroll_(new QScrollArea(this)), inner_(new QWidget), list_(new QVBoxLayout),
       empty_(new QLabel(QStringLiteral("No downloads yet.")))
 {
     setObjectName(QStringLiteral("Downloads"));
+    empty_->setObjectName(QStringLiteral("emptyList"));
     setWindowTitle(QStringLiteral("Downloads"));
     resize(520, 380);
-    auto* inner = new QWidget;
-    auto* innerLayout = new QVBoxLayout(inner);
+    auto* innerLayout = new QVBoxLayout(inner_);
     innerLayout->addLayout(list_);
     innerLayout->addWidget(empty_);
     innerLayout->addStretch();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(inner);
-    scroll->setWidgetResizable(true);
-    scroll->setAccessibleName(QStringLiteral("Downloads of this session"));
+    scroll_->setWidget(inner_);
+    scroll_->setWidgetResizable(true);
+    // The window is never narrower than a row with its buttons: they stay in view.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAccessibleName(QStringLiteral("Downloads of this session"));
+    // Tab goes from button to button, and the list scrolls to the one with the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+
+    clearButton->setObjectName(QStringLiteral("clearList"));
+    clearButton->setAutoDefault(true);
+    const QString clearTip = QStringLiteral("Remove every download that has ended from the list");
+    clearButton->setToolTip(clearTip);
+    clearButton->setAccessibleDescription(clearTip);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(6, 6, 6, 6);
+    bottom->addStretch();
+    bottom->addWidget(clearButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_);
+    layout->addLayout(bottom);
+
+    auto* closeWindow = new QAction(this);
+    closeWindow->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeWindow);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    connect(clearButton, &QPushButton::clicked, this, &DownloadsWindow::clearEnded);
+    rowsChanged();
 }
 
 DownloadsWindow::~DownloadsWindow() = default;
 
 void DownloadsWindow::addDownload(DownloadItem* item)
 {
+    const bool opening = isHidden();
     auto* row = new DownloadRow(item, shell_, now_);
     item->setParent(row);
     list_->insertWidget(0, row);
-    empty_->hide();
+    connect(row, &DownloadRow::removeRequested, this, &DownloadsWindow::removeRow);
+    connect(item, &DownloadItem::changed, this, &DownloadsWindow::updateClearButton);
+    rowsChanged();
     show();
     raise();
+    // The keyboard goes to the new row, unless the user is at work in the list.
+    QWidget* focused = focusWidget();
+    if (opening || !focused || !inner_->isAncestorOf(focused))
+        focusNewest();
+}
+
+void DownloadsWindow::present()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    focusNewest();
+}
+
+void DownloadsWindow::focusNewest()
+{
+    scroll_->verticalScrollBar()->setValue(0);
+    const QList<DownloadRow*> all = rows();
+    if (QPushButton* first = all.isEmpty() ? nullptr : all.first()->firstButton())
+        first->setFocus(Qt::OtherFocusReason);
+    else if (clearButton->isEnabled())
+        clearButton->setFocus(Qt::OtherFocusReason);
+}
+
+void DownloadsWindow::removeRow(DownloadRow* row)
+{
+    const QList<DownloadRow*> all = rows();
+    const qsizetype index = all.indexOf(row);
+    if (index < 0 || !row->hasEnded())
+        return;
+    QWidget* focused = focusWidget();
+    const bool hadFocus = focused && row->isAncestorOf(focused);
+    list_->removeWidget(row);
+    row->hide();
+    // The remove button that asked may still be in its click.
+    row->deleteLater();
+    empty_->setText(QStringLiteral("No downloads."));
+    rowsChanged();
+    if (!hadFocus)
+        return;
+    // The keyboard moves on to the row that took its place, or the one above.
+    const QList<DownloadRow*> left = rows();
+    DownloadRow* next = left.value(index, left.value(index - 1));
+    if (QPushButton* button = next ? next->firstButton() : nullptr)
+        button->setFocus(Qt::OtherFocusReason);
+    else if (clearButton->isEnabled())
+        clearButton->setFocus(Qt::OtherFocusReason);
+}
+
+void DownloadsWindow::clearEnded()
+{
+    QWidget* focused = focusWidget();
+    bool hadFocus = false;
+    for (DownloadRow* row : rows()) {
+        if (!row->hasEnded())
+            continue;
+        hadFocus = hadFocus || (focused && row->isAncestorOf(focused));
+        list_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    empty_->setText(QStringLiteral("No downloads."));
+    rowsChanged();
+    if (hadFocus || focused == clearButton)
+        focusNewest();
+}
+
+// Tab runs through the rows as they are shown, newest first, then to Clear List.
+void DownloadsWindow::rowsChanged()
+{
+    const QList<DownloadRow*> all = rows();
+    QWidget* previous = nullptr;
+    for (DownloadRow* row : all) {
+        for (QPushButton* b : row->buttons()) {
+            if (previous)
+                QWidget::setTabOrder(previous, b);
+            previous = b;
+        }
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, clearButton);
+    updateClearButton();
+    empty_->setVisible(all.isEmpty());
+    scroll_->setMinimumWidth(inner_->minimumSizeHint().width() + 2 * scroll_->frameWidth()
+                             + scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void DownloadsWindow::updateClearButton()
+{
+    const QList<DownloadRow*> all = rows();
+    clearButton->setEnabled(
+        std::any_of(all.cbegin(), all.cend(), [](const DownloadRow* r) { return r->hasEnded(); }));
 }
 
 QList<DownloadRow*> DownloadsWindow::rows() const
@@ -243,7 +501,12 @@ bool DownloadsWindow::mayExit(QWidget* parent)
         return true;
     if (!cancelPrompt_ || !cancelPrompt_(parent, running))
         return false;
+    cancelAll();
+    return true;
+}
+
+void DownloadsWindow::cancelAll()
+{
     for (DownloadRow* row : rows())
         row->item()->cancel();
-    return true;
 }

@@ -59,7 +59,7 @@ void EngineDownload::cancel()
 
 void EngineDownload::retry()
 {
-    if (state_ != State::Failed || awaitingRetry_)
+    if ((state_ != State::Failed && state_ != State::Cancelled) || awaitingRetry_)
         return;
     awaitingRetry_ = true;
     if (!refetch_ || !refetch_(this)) {

@@ -7,6 +7,7 @@
 
 #include <QByteArrayList>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -16,6 +17,16 @@ namespace {
 constexpr char kChromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char kNoSandbox[] = "--no-sandbox";
 
+}
+
+void quietStartupReports()
+{
+    // Rules set here rank below the user's QT_LOGGING_CONF and QT_LOGGING_RULES.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.debug=false\n"
+                       "qt.webenginecontext.info=false\n"
+                       "js=false\n"
+                       "default.warning=false"));
 }
 
 void prepareEngineEnvironment(uid_t uid, QTextStream* err)
@@ -51,7 +62,7 @@ QWebEngineProfile* createProfile(const QString& storagePath, QObject* parent)
     // The profile holds the service's login cookie: private to the user before the engine
     // opens it, whatever modes the engine would give its own folders.
     if (const Status made = makePrivateFolder(storagePath); !made)
-        qCWarning(lcEngine) << made.failure();
+        qCWarning(lcEngine) << "the profile folder could not be made private:" << made.failure();
     auto* profile = new QWebEngineProfile(QStringLiteral("corvalent"), parent);
     const QDir root(storagePath);
     profile->setPersistentStoragePath(root.filePath(QStringLiteral("storage")));

@@ -8,6 +8,15 @@ class QObject;
 class QTextStream;
 class QWebEngineProfile;
 
+// A plain start prints nothing: Qt's and the engine's own reports are off unless a user's
+// QT_LOGGING_RULES (or QT_LOGGING_CONF) turns them on again. Off: the engine's start-up
+// report (qt.webenginecontext), the console messages of pages (js: any page could write to
+// the terminal), and Qt's uncategorised warnings (default), which at start only say that
+// there is no OpenGL where the program chose to draw without it. Critical messages and the
+// program's own corvalent.* categories are left as they are. Call before the application
+// object exists.
+void quietStartupReports();
+
 // As root the engine refuses to start inside its sandbox: add --no-sandbox to the
 // engine's flags (keeping any already set) and say so on err. Other users: nothing.
 // This function and chooseSceneGraph record what they change (core/programenvironment.h),

@@ -196,6 +196,12 @@ bool WebEnginePane::allowsDownload()
 
 void WebEnginePane::acceptDownload(DownloadItem* item) { emit downloadAccepted(item); }
 
+void WebEnginePane::reservePageTop(int height)
+{
+    if (container_ && container_->layout())
+        container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
+}
+
 void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
 {
     // The empty search that ends finding answers too; it is nobody's result.

@@ -48,6 +48,7 @@ public:
     void stopFinding() override;
     qreal zoomFactor() const override;
     void setZoomFactor(qreal factor) override;
+    void reservePageTop(int height) override;
 
     // The pane's own view and page, or null after release().
     QWebEngineView* view() const;

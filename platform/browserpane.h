@@ -57,6 +57,10 @@ public:
     // mouse wheel over the page steps it too (platform/zoomsteps.h).
     virtual qreal zoomFactor() const = 0;
     virtual void setZoomFactor(qreal factor) = 0;
+    // Keeps the top `height` pixels of widget() free of the page, for a bar shown there
+    // (the find bar): the page moves down and gets shorter, so nothing of it lies under
+    // the bar. 0 gives the room back. widget() itself keeps its place and size.
+    virtual void reservePageTop(int height) = 0;
 
     // The text is read as a browser's address bar reads it (core/typedaddress.h). The
     // empty text is "nothing to open": no load and no failure. A text that cannot become

@@ -22,7 +22,7 @@ public:
     virtual QString failureReason() const = 0;
     // Cancel a running download; nothing otherwise.
     virtual void cancel() = 0;
-    // Start a failed download again, to the same path, without asking.
+    // Start a failed or cancelled download again, to the same path, without asking.
     virtual void retry() = 0;
 
 signals:

@@ -27,8 +27,6 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-constexpr int kCornerGap = 4;
-
 }
 
 FindBar::FindBar(BrowserPane* pane)
@@ -57,6 +55,7 @@ FindBar::FindBar(BrowserPane* pane)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 2, 2);
     layout->setSpacing(2);
+    layout->addStretch(1);
     layout->addWidget(field);
     layout->addWidget(result);
     layout->addWidget(previous);
@@ -78,8 +77,8 @@ FindBar::FindBar(BrowserPane* pane)
 
 void FindBar::open()
 {
-    place();
     show();
+    place();
     raise();
     field->setFocus(Qt::ShortcutFocusReason);
     field->selectAll();
@@ -91,6 +90,7 @@ void FindBar::dismiss()
         return;
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
+    pane_->reservePageTop(0);
     pane_->stopFinding();
     result->clear();
     if (hadFocus)
@@ -128,10 +128,9 @@ void FindBar::handlePaneFindTextFinished(int activeMatch, int numberOfMatches)
 
 void FindBar::place()
 {
-    QWidget* page = parentWidget();
-    adjustSize();
-    const int width = qMin(sizeHint().width(), qMax(0, page->width() - 2 * kCornerGap));
-    setGeometry(page->width() - width - kCornerGap, kCornerGap, width, sizeHint().height());
+    const int height = sizeHint().height();
+    setGeometry(0, 0, parentWidget()->width(), height);
+    pane_->reservePageTop(height);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)

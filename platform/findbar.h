@@ -1,8 +1,10 @@
 #pragma once
-// The find bar: a small strip over the top-right corner of a pane's page, a child of the
-// pane's widget outside any layout, so nothing else moves when it shows. Typing finds as
-// you type; Enter and Shift+Enter go to the next and previous match; Esc or the close
-// button hides it and gives the keyboard back to the page.
+// The find bar: a strip across the top of a pane, its controls at the right, a child of
+// the pane's widget outside any layout. While it shows, the page gives up that strip and
+// lies below it, so the bar never covers the current match (nor the page's scroll bar),
+// wherever on the page it is; the pane's widget itself does not move. Typing finds as you
+// type; Enter and Shift+Enter go to the next and previous match; Esc or the close button
+// hides it, gives the room back to the page and the keyboard too.
 #include <QFrame>
 
 class BrowserPane;

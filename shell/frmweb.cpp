@@ -299,6 +299,8 @@ void frmWeb::createPageKeys()
         {Qt::CTRL | Qt::Key_Equal, [c] { c->zoomSelectedPane(1); }},
         {Qt::CTRL | Qt::Key_Minus, [c] { c->zoomSelectedPane(-1); }},
         {Qt::CTRL | Qt::Key_0, [c] { c->zoomSelectedPane(0); }},
+        {Qt::CTRL | Qt::Key_J, [d = downloads_.get()] { d->present(); }},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Y, [d = downloads_.get()] { d->present(); }},
     };
     // Actions of the window itself, in no menu: the menus stay as described.
     for (const Key& k : keys) {

@@ -1,18 +1,22 @@
 // The main window on a scaled screen (QT_SCALE_FACTOR, under a virtual X server): the
 // window definitions hold in logical pixels, the screen shows the toolbar and the tabs
 // at their places times the scale, and the pictures are drawn at the screen's resolution.
+#include "downloads/downloadswindow.h"
 #include "platform/addressbox.h"
 #include "platform/statusbar.h"
 #include "platform/tabstrip.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
 #include "resources/pictures.h"
+#include "support/fakedownload.h"
 #include "support/mainwindowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -67,6 +71,15 @@ std::optional<QPoint> find(const QImage& screen, const QImage& part, QRect area)
             if (differences(screen, part, {x, y}) == 0)
                 return QPoint(x, y);
     return std::nullopt;
+}
+
+// A file name of 170 characters, as reports and exports often have.
+QString longFileName(const QString& start)
+{
+    QString name = start;
+    while (name.size() < 166)
+        name += QStringLiteral(" backlink and referral traffic export");
+    return name.left(166) + QStringLiteral(".csv");
 }
 
 QImage argb(const QPixmap& pixmap)
@@ -166,6 +179,53 @@ private slots:
         QVERIFY(opaquePixels(tabs) > tabs.width() * tabs.height() / 2);
         QTRY_COMPARE(differences(screenshot(w), toolbar, inWindow(w.Toolbar1, {}).topLeft()), 0);
         QCOMPARE(differences(screenshot(w), tabs, inWindow(w.TabStrip1, tabRow).topLeft()), 0);
+    }
+
+    // Long names are shortened, not the buttons pushed out of the window, at the narrowest
+    // width the window allows and as it opens.
+    void downloadsRowsKeepTheirButtonsInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest") << 1;
+        QTest::newRow("as opened") << 520;
+    }
+    void downloadsRowsKeepTheirButtonsInView()
+    {
+        QFETCH(int, width);
+        frmWeb& w = shownSitePane();
+        const QString folder = QStringLiteral("/tmp/exports/");
+        auto* finished = new FakeDownload(folder + longFileName("Finished"));
+        auto* failed = new FakeDownload(folder + longFileName("Failed"));
+        f_->web->fireDownloadAccepted(finished);
+        f_->web->fireDownloadAccepted(failed);
+        f_->web->fireDownloadAccepted(new FakeDownload(folder + longFileName("Running")));
+        finished->set(DownloadItem::State::Finished, 1000, 1000);
+        failed->set(DownloadItem::State::Failed, 0, 0, QStringLiteral("Network failed"));
+        DownloadsWindow* downloads = w.downloads();
+        downloads->resize(width, 380);
+        QVERIFY(QTest::qWaitForWindowExposed(downloads));
+        QTRY_COMPARE(downloads->width(), qMax(width, downloads->minimumWidth()));
+        // The window on the screen is that wide, times the scale.
+        QTRY_COMPARE(argb(downloads->screen()->grabWindow(downloads->winId())).width(),
+                     onScreen(downloads->rect()).width());
+
+        auto* scroll = downloads->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const auto inWindow = [downloads](const QWidget* widget) {
+            return QRect(widget->mapTo(downloads, QPoint(0, 0)), widget->size());
+        };
+        const auto inView = [&] {
+            const QRect view = inWindow(scroll->viewport());
+            for (DownloadRow* row : downloads->rows())
+                for (QPushButton* b : row->buttons())
+                    if (b->isVisibleTo(row)
+                        && (inWindow(b).left() < view.left() || inWindow(b).right() > view.right()))
+                        return false;
+            return view.right() < downloads->width();
+        };
+        QTRY_VERIFY(inView());
+        for (DownloadRow* row : downloads->rows())
+            QVERIFY(row->name->shownText().size() < row->name->text().size());
     }
 
     // A picture drawn from a 16-pixel bitmap and enlarged would not match these.

@@ -54,8 +54,8 @@ private slots:
     void setHomepageWritesExactlyWhatWasTyped();
     void enterSaves_data();
     void enterSaves();
-    void closeBoxLeavesFileAndForgetsTyping_data();
-    void closeBoxLeavesFileAndForgetsTyping();
+    void closeBoxOrEscLeavesFileAndForgetsTyping_data();
+    void closeBoxOrEscLeavesFileAndForgetsTyping();
     void reopeningReadsFileAfresh();
     void menuWhileOpenOnlyBringsItForward();
     void failedWriteKeepsDialogOpenWithText_data();
@@ -268,24 +268,40 @@ void tst_setHomepageForm::enterSaves()
     QCOMPARE(readBytes(homepagePath()), QByteArray("http://typed.example/"));
 }
 
-void tst_setHomepageForm::closeBoxLeavesFileAndForgetsTyping_data()
+void tst_setHomepageForm::closeBoxOrEscLeavesFileAndForgetsTyping_data()
 {
     QTest::addColumn<OnDisk>("onDisk");
     QTest::addColumn<QString>("shownAgain");
-    QTest::newRow("with a file") << OnDisk::File << QStringLiteral("http://stored.example/");
-    QTest::newRow("without a file") << OnDisk::Nothing << QString();
+    // Where Esc is pressed; empty: the close box.
+    QTest::addColumn<QString>("escOn");
+    const QString stored = QStringLiteral("http://stored.example/");
+    QTest::newRow("with a file") << OnDisk::File << stored << QString();
+    QTest::newRow("without a file") << OnDisk::Nothing << QString() << QString();
+    QTest::newRow("Esc in the field, with a file")
+        << OnDisk::File << stored << QStringLiteral("setHomepageTextField");
+    QTest::newRow("Esc in the field, without a file")
+        << OnDisk::Nothing << QString() << QStringLiteral("setHomepageTextField");
+    QTest::newRow("Esc on the button") << OnDisk::File << stored << QStringLiteral("Command1");
 }
 
-void tst_setHomepageForm::closeBoxLeavesFileAndForgetsTyping()
+void tst_setHomepageForm::closeBoxOrEscLeavesFileAndForgetsTyping()
 {
     QFETCH(OnDisk, onDisk);
     QFETCH(QString, shownAgain);
+    QFETCH(QString, escOn);
     prepare(onDisk, "http://stored.example/");
 
     mnuSetHomepage_Click(*form_);
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     typeOver(QStringLiteral("http://typed.but.not.saved.example/"));
-    form_->windowHandle()->close();
+    if (escOn.isEmpty()) {
+        form_->windowHandle()->close();
+    } else {
+        auto* target = form_->findChild<QWidget*>(escOn);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+    }
 
     QVERIFY(!form_->isVisible());
     if (onDisk == OnDisk::File)

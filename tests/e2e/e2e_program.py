@@ -9,11 +9,17 @@ service's record of requests, from the files in the application folder and from 
 stand-in "xdg-open" that records what it was asked to open, and with which of the
 variables the program sets for itself.
 
+Besides the user's own session, the program's life in a desktop session: the signals a
+log-out, a closed terminal and Ctrl+C send end it as File > Exit does (the login cookie
+survives), a second start hands over to the running program and ends, a killed run's lock
+and socket do not block the next start, and a plain start prints nothing but the root note.
+
 Exit status: 0 passed, 1 failed, 77 skipped (xdotool or Xvfb missing).
 """
 
 import argparse
 import base64
+import glob
 import importlib.util
 import json
 import os
@@ -40,6 +46,11 @@ LOADED_PATH = "/_loaded"
 PROGRAM_VARIABLES = ("QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION")
 USER = "demo user"
 PASSWORD = "p&ss+word%"
+# All a plain start may print, and only as root.
+ROOT_NOTE = b"Running as root: starting the web engine with --no-sandbox\n"
+# Written by the engine's sandboxed helper processes themselves, past Qt's logging: inside
+# the sandbox (on for every user but root) fontconfig cannot read its configuration.
+ENGINE_CHILD_LINES = (b"Fontconfig error: Cannot load default config file",)
 
 
 def px(twips):
@@ -78,6 +89,15 @@ def form_encode(text):
         else:
             out.append("%%%02X" % b)
     return "".join(out)
+
+
+def stray_output(output, as_root):
+    """The lines of a run's output beyond what a plain run may print."""
+    lines = [l for l in (output or b"").splitlines(keepends=True)
+             if not l.startswith(ENGINE_CHILD_LINES)]
+    if as_root and lines[:1] == [ROOT_NOTE]:
+        lines = lines[1:]
+    return lines
 
 
 def wait_for(what, condition, timeout=30.0, interval=0.1):
@@ -276,7 +296,8 @@ class Program:
         self.log_path = log_path
         self.log = open(log_path, "ab")
         self.proc = subprocess.Popen(
-            command or [os.path.join(app, "corvalent")], cwd=app, env=x.env,
+            command or [os.path.join(app, "corvalent")], cwd=app,
+            env=dict(x.env, **env) if env else x.env,
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             start_new_session=True)
         self.window = None
@@ -317,6 +338,15 @@ class Program:
     def wait_exit(self, timeout=30.0):
         wait_for("the program to end", lambda: self.proc.poll() is not None, timeout, 0.2)
         return self.proc.returncode
+
+    def stacked_above(self, other):
+        """Whether the program's window lies above the other window (no window manager:
+        both are children of the root window, listed from the top)."""
+        out = self.x.run("xwininfo", "-root", "-children")
+        order = [int(line.split()[0], 16) for line in out.splitlines()
+                 if line.strip().startswith("0x")]
+        return (self.window in order and other in order
+                and order.index(self.window) < order.index(other))
 
     def kill(self):
         if self.proc.poll() is None:
@@ -662,10 +692,8 @@ class Run(Session):
                 raise Failure("%s holds %r after the run, expected %r"
                               % (name, read_bytes(self.file(name)), content))
 
-    def login_then_exit(self):
-        """The service sets a new login cookie; File > Exit follows at once."""
-        mark = self.service.mark()
-        self.start()
+    def wait_login(self, mark):
+        """The login post since mark, once its answer has loaded; its new cookie is kept."""
         login = self.service.wait("the login post", lambda r: r.path == LOGIN_PATH, mark)
         if not login.set_cookie:
             raise Failure("the service set no cookie on the login post")
@@ -673,17 +701,201 @@ class Run(Session):
         self.service.wait("the login answer to finish loading",
                           lambda r: r.path == LOADED_PATH + "?%2Fca%2Ffeatures%2Flogincheck.cfm",
                           mark)
+        return login
+
+    def login_then_exit(self):
+        """The service sets a new login cookie; File > Exit follows at once."""
+        mark = self.service.mark()
+        self.start()
+        self.wait_login(mark)
         self.exit_through_menu()
 
-    def cookie_after_exit(self):
+    def cookie_after_exit(self, how="File > Exit"):
         mark = self.service.mark()
         self.start()
         got = self.service.wait("the login post", lambda r: r.path == LOGIN_PATH, mark)
         cookies = [c.strip() for c in (got.header("Cookie") or "").split(";")]
         if self.session not in cookies:
             raise Failure("the login post came with the cookie %r, expected %r (set just "
-                          "before the last File > Exit)" % (got.header("Cookie"), self.session))
+                          "before the last %s)" % (got.header("Cookie"), self.session, how))
         self.exit_through_menu()
+
+    # --- the program in a desktop session -----------------------------------------------
+
+    def lock_file(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "corvalent", "instance.lock")
+
+    def sockets(self):
+        return glob.glob(os.path.join(self.env["XDG_RUNTIME_DIR"], "corvalent-*"))
+
+    def start_logged(self, name, extra_env=None):
+        """A start whose output goes to a log of its own."""
+        log = self.artifact("e2e-%s.log" % name)
+        self.program = Program(self.x, self.app, extra_env, log)
+        return self.program
+
+    def output_of(self, program):
+        return read_bytes(program.log_path) or b""
+
+    def plain_start_output(self, rules, expected):
+        """A start and File > Exit: with no rules of the user's it prints nothing (as root,
+        the note); the user's QT_LOGGING_RULES still turn Qt's reports on."""
+        extra = {"QT_LOGGING_RULES": rules} if rules else None
+        program = self.start_logged("output-%s" % (rules or "plain").split(".")[0], extra)
+        mark = self.service.mark()
+        program.wait_window()
+        self.wait_login(mark)
+        self.exit_through_menu()
+        output = self.output_of(program)
+        if expected is None:
+            stray = stray_output(output, os.geteuid() == 0)
+            if stray:
+                raise Failure("a plain start printed %r" % stray)
+        elif expected not in output:
+            raise Failure("with QT_LOGGING_RULES=%s the output lacks %r: %r"
+                          % (rules, expected, output[-2000:]))
+
+    def login_then_signal(self, signum, to_group):
+        """The service sets a new login cookie; the signal comes 2 s later, before the
+        engine would write cookies out by itself. It ends as File > Exit does: status 0,
+        lock and socket gone. Sent to the program alone, it prints nothing either; sent to
+        its process group, the engine's helper processes end at once and the engine may
+        say so in its own log lines."""
+        name = signal.Signals(signum).name
+        program = self.start_logged(name)
+        mark = self.service.mark()
+        program.wait_window()
+        self.wait_login(mark)
+        time.sleep(2.0)
+        if to_group:
+            os.killpg(program.proc.pid, signum)
+        else:
+            os.kill(program.proc.pid, signum)
+        status = program.wait_exit()
+        problems = []
+        if status != 0:
+            problems.append("ended with status %d, expected 0" % status)
+        left = [p for p in [self.lock_file()] + self.sockets() if os.path.exists(p)]
+        if left:
+            problems.append("left %s behind" % ", ".join(left))
+        stray = stray_output(self.output_of(program), os.geteuid() == 0)
+        if stray and not to_group:
+            problems.append("printed %r" % stray)
+        if problems:
+            raise Failure("after %s: %s" % (name, "; ".join(problems)))
+
+    def second_start_hands_over(self):
+        """While one runs, behind another window: a second start ends with status 0 and
+        prints nothing, without a window, a login post or a write of setInit.txt; the first
+        window comes forward and still answers. Without a window manager coming forward is
+        being raised: the X server gives the input focus only to a request newer than the
+        other window's, which the program has no timestamp for."""
+        mark = self.service.mark()
+        first = self.start()
+        self.wait_login(mark)
+        init_path = self.file("setInit.txt")
+        init_before = (read_bytes(init_path), os.stat(init_path).st_mtime_ns)
+        clock = subprocess.Popen(["xclock", "-geometry", "500x400+100+100"], env=self.x.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            other = wait_for("another program's window",
+                             lambda: (self.x.visible_windows("^xclock$") or [None])[0])
+            self.x.xdotool("windowraise", str(other))
+            self.x.focus(other)
+            if first.stacked_above(other):
+                raise Failure("the other window did not come over the program's")
+            second = Program(self.x, self.app, None, self.artifact("e2e-second-start.log"))
+            try:
+                status = second.wait_exit()
+            finally:
+                second.kill()
+            problems = []
+            if status != 0:
+                problems.append("the second start ended with status %d" % status)
+            if self.output_of(second):
+                problems.append("the second start printed %r" % self.output_of(second))
+            try:
+                wait_for("the first window to be raised over the other window",
+                         lambda: first.stacked_above(other), timeout=10)
+            except Failure as e:
+                problems.append(str(e))
+            time.sleep(1.0)  # a second login post would have come by now
+            logins = [r for r in self.service.since(mark) if r.path == LOGIN_PATH]
+            if len(logins) != 1:
+                problems.append("%d login posts, expected the first start's only" % len(logins))
+            windows = self.x.visible_windows("^%s$" % CAPTION)
+            if windows != [first.window]:
+                problems.append("windows %r, expected the first start's %d only"
+                                % (windows, first.window))
+            if (read_bytes(init_path), os.stat(init_path).st_mtime_ns) != init_before:
+                problems.append("setInit.txt was written")
+            if problems:
+                raise Failure("; ".join(problems))
+        finally:
+            stop_process(clock)
+        # It still answers: Help > Corvalent FAQ opens the FAQ, then File > Exit.
+        self.faq_menu()
+        self.exit_through_menu()
+
+    def start_while_stopped(self):
+        """The running program is stopped (SIGSTOP) and cannot answer: a second start says so
+        on standard error and ends with status 1, without a window or a login post."""
+        mark = self.service.mark()
+        first = self.start()
+        self.wait_login(mark)
+        os.kill(first.proc.pid, signal.SIGSTOP)
+        try:
+            second = Program(self.x, self.app, None, self.artifact("e2e-start-while-stopped.log"))
+            try:
+                status = second.wait_exit()
+            finally:
+                second.kill()
+            problems = []
+            if status != 1:
+                problems.append("ended with status %d, expected 1" % status)
+            output = self.output_of(second)
+            if b"does not answer" not in output or b"%d" % first.proc.pid not in output:
+                problems.append("printed %r" % output)
+            if self.x.visible_windows("^%s$" % CAPTION) != [first.window]:
+                problems.append("windows %r" % self.x.visible_windows("^%s$" % CAPTION))
+            if [r for r in self.service.since(mark) if r.path == LOGIN_PATH][1:]:
+                problems.append("a second login post")
+            if problems:
+                raise Failure("a start while the running program is stopped: "
+                              + "; ".join(problems))
+        finally:
+            os.kill(first.proc.pid, signal.SIGCONT)
+        self.exit_through_menu()
+
+    def start_after_killed_run(self):
+        """A run killed outright leaves its lock and socket; the next start is not held up."""
+        mark = self.service.mark()
+        killed = self.start()
+        self.wait_login(mark)
+        os.killpg(killed.proc.pid, signal.SIGKILL)
+        killed.wait_exit()
+        self.end_program()
+        if not (os.path.exists(self.lock_file()) and self.sockets()):
+            raise Failure("the killed run left no lock and socket (%s, %r): nothing to start past"
+                          % (self.lock_file(), self.sockets()))
+        mark = self.service.mark()
+        self.start()
+        self.service.wait("the login post after the killed run",
+                          lambda r: r.path == LOGIN_PATH, mark)
+        # The killed run's name is this run's now: a second start finds it.
+        second = Program(self.x, self.app, None, self.artifact("e2e-second-start.log"))
+        try:
+            status = second.wait_exit()
+        finally:
+            second.kill()
+        if status != 0 or self.x.visible_windows("^%s$" % CAPTION) != [self.program.window]:
+            raise Failure("a second start after the killed run ended with status %d, windows %r"
+                          % (status, self.x.visible_windows("^%s$" % CAPTION)))
+        self.exit_through_menu()
+        left = [p for p in [self.lock_file()] + self.sockets() if os.path.exists(p)]
+        if left:
+            raise Failure("File > Exit left %s behind" % ", ".join(left))
 
     def run(self):
         if not self.step("first start, no files", self.first_start):
@@ -711,6 +923,29 @@ class Run(Session):
         if self.step("login, then File > Exit at once", self.login_then_exit):
             self.step("the login cookie is sent at the next start", self.cookie_after_exit)
         self.end_program()
+        # A log-out or `kill` (SIGTERM to the program), a closed terminal (SIGHUP) and Ctrl+C
+        # (SIGINT) to its whole process group.
+        for signum, to_group in ((signal.SIGTERM, False), (signal.SIGHUP, True),
+                                 (signal.SIGINT, True)):
+            name = signal.Signals(signum).name
+            self.step("login, then %s 2 s later" % name,
+                      lambda: self.login_then_signal(signum, to_group))
+            self.end_program()
+            if not self.step("the login cookie is sent at the start after %s" % name,
+                             lambda: self.cookie_after_exit(name)):
+                self.end_program()
+        if not self.step("a second start while one runs", self.second_start_hands_over):
+            self.end_program()
+        if not self.step("a start while the running program does not answer",
+                         self.start_while_stopped):
+            self.end_program()
+        if not self.step("a start after a killed run", self.start_after_killed_run):
+            self.end_program()
+        for rules, expected in ((None, None),
+                                ("qt.webenginecontext.info=true", b"Init Parameters")):
+            if not self.step("the output of a start, QT_LOGGING_RULES=%s" % rules,
+                             lambda: self.plain_start_output(rules, expected)):
+                self.end_program()
 
     def close(self, keep):
         self.stop_all()

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,8 @@ private slots:
     void profileFolderIsPrivate();
     void openerGetsTheUsersEnvironment_data();
     void openerGetsTheUsersEnvironment();
+    void startupReportsAreQuiet_data();
+    void startupReportsAreQuiet();
 };
 
 void tst_EngineSetup::rootGetsNoSandboxOnce_data()
@@ -227,6 +230,39 @@ void tst_EngineSetup::openerGetsTheUsersEnvironment()
     QCOMPARE(childValue("QT_QUICK_BACKEND"), backend);
     QCOMPARE(childValue("QT_XCB_GL_INTEGRATION"), glIntegration);
     QCOMPARE(childValue("CORVALENT_TEST_MARKER"), QByteArray("kept"));
+}
+
+// Qt's and the engine's reports are off; criticals and the program's own categories are not.
+void tst_EngineSetup::startupReportsAreQuiet_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("the engine's start-up report")
+        << "qt.webenginecontext" << int(QtInfoMsg) << false;
+    QTest::newRow("a page's console warning") << "js" << int(QtWarningMsg) << false;
+    QTest::newRow("a page's console error") << "js" << int(QtCriticalMsg) << false;
+    QTest::newRow("Qt's uncategorised warning") << "default" << int(QtWarningMsg) << false;
+    QTest::newRow("Qt's uncategorised critical") << "default" << int(QtCriticalMsg) << true;
+    QTest::newRow("a Qt category's warning") << "qt.qpa.xcb" << int(QtWarningMsg) << true;
+    QTest::newRow("the program's warning") << "corvalent.engine" << int(QtWarningMsg) << true;
+    QTest::newRow("the program's log line") << "corvalent.engine" << int(QtInfoMsg) << false;
+}
+
+void tst_EngineSetup::startupReportsAreQuiet()
+{
+    QFETCH(QString, category);
+    QFETCH(int, type);
+    QFETCH(bool, enabled);
+    quietStartupReports();
+    const QByteArray name = category.toLatin1();
+    // The program's categories are declared with their own threshold.
+    const QLoggingCategory declared(name.constData(),
+                                    name.startsWith("corvalent.") ? QtWarningMsg : QtDebugMsg);
+    const QLoggingCategory& tested =
+        category == QLatin1String("default") ? *QLoggingCategory::defaultCategory() : declared;
+    QCOMPARE(tested.isEnabled(QtMsgType(type)), enabled);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_MAIN(tst_EngineSetup)

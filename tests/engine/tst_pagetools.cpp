@@ -32,6 +32,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QtMath>
 
 namespace {
 
@@ -139,6 +140,18 @@ QByteArray fileSha256(const QString& path)
     return f.open(QIODevice::ReadOnly) ? sha256(f.readAll()) : QByteArray("<missing>");
 }
 
+// The one match sits in the page's top-right corner, where a bar over the page would be;
+// the page is taller than the pane, so it has a scroll bar at the right.
+QByteArray topMatchPage()
+{
+    QByteArray html =
+        "<!DOCTYPE html><html><body style=\"margin:0\">"
+        "<p style=\"margin:0;text-align:right\"><span id=\"m\">corvalent</span></p>";
+    for (int i = 0; i < 60; ++i)
+        html += "<p>Filler text about link exchange and site promotion.</p>";
+    return html + "</body></html>";
+}
+
 QByteArray longPage()
 {
     QByteArray html = "<!DOCTYPE html><html><body style=\"margin:0\">";
@@ -199,6 +212,7 @@ private slots:
         QVERIFY(files_.listen());
         server_.setPage("/long", longPage());
         server_.setPage("/wide", "<html><body><p>wide</p></body></html>");
+        server_.setPage("/top", topMatchPage());
         server_.setPage("/print",
                         "<html><body><h1>Reciprocal links keep their words</h1>"
                         "<p>Corvalent partner report</p></body></html>");
@@ -283,6 +297,61 @@ private slots:
         QTRY_COMPARE(bar->result->text(), QStringLiteral("No matches"));
     }
 
+    // The page lies below the bar while it shows, so the match in the top-right corner,
+    // and the page's scroll bar, stay in view at any zoom.
+    void findBarNeverCoversTheMatch_data()
+    {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::newRow("100 %") << 0;
+        QTest::newRow("200 %") << 6;
+    }
+    void findBarNeverCoversTheMatch()
+    {
+        QFETCH(int, zoomSteps);
+        showSitePage("/top");
+        for (int i = 0; i < zoomSteps; ++i)
+            QTest::keyClick(&w(), Qt::Key_Plus, Qt::ControlModifier);
+        const qreal zoom = w().Web->zoomFactor();
+        QCOMPARE(zoom > 1.9, zoomSteps > 0);
+        QWidget* pane = w().Web->widget();
+        QWebEngineView* view = site()->view();
+        const auto viewInPane = [&] {
+            return QRect(view->mapTo(pane, QPoint(0, 0)), view->size());
+        };
+        QCOMPARE(viewInPane(), pane->rect());
+
+        FindBar* bar = w().WebFindBar;
+        QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(bar->field, "corvalent");
+        QTRY_COMPARE_WITH_TIMEOUT(bar->result->text(), QStringLiteral("1 of 1"), 10000);
+        QVERIFY(bar->isVisible() && bar->height() > 0);
+        // The whole page, its scroll bar included, lies below the bar.
+        QTRY_VERIFY(!viewInPane().intersects(bar->geometry()));
+        QCOMPARE(viewInPane().bottom(), pane->rect().bottom());
+        // And so does the match, in view.
+        QRect match;
+        QTRY_VERIFY([&] {
+            const QVariantList r =
+                evaluate(
+                    "(function(){var b=document.getElementById('m').getBoundingClientRect();"
+                    "return [b.left, b.top, b.width, b.height];})()")
+                    .toList();
+            if (r.size() != 4)
+                return false;
+            match = QRect(qFloor(r[0].toDouble() * zoom), qFloor(r[1].toDouble() * zoom),
+                          qCeil(r[2].toDouble() * zoom), qCeil(r[3].toDouble() * zoom))
+                        .translated(viewInPane().topLeft());
+            return match.height() > 0 && viewInPane().contains(match);
+        }());
+        QVERIFY2(!match.intersects(bar->geometry()),
+                 qPrintable(
+                     QStringLiteral("match at %1,%2 under the bar").arg(match.x()).arg(match.y())));
+
+        // Closed, the bar gives the room back to the page.
+        QTest::keyClick(bar->field, Qt::Key_Escape);
+        QTRY_COMPARE(viewInPane(), pane->rect());
+    }
+
     void zoomKeysAndWheelResizeThePage()
     {
         showSitePage("/wide");
@@ -364,17 +433,60 @@ private slots:
         QCOMPARE(shell_.opened, QStringList{target});
     }
 
-    void cancelLeavesNothing()
+    void cancelLeavesNothingAndRetryFinishes()
     {
         const QString target = filesDir_.filePath("cancelled.bin");
         DownloadRow* row = startDownload(target);
         QVERIFY(row);
         QTRY_VERIFY_WITH_TIMEOUT(row->item()->receivedBytes() > 0, 30000);
         QVERIFY(row->item()->state() == DownloadItem::State::Running);
+        // While it runs, the bytes go to the engine's partial file for our partial name.
+        QCOMPARE(QDir(filesDir_.path()).entryList({"cancelled*"}, QDir::Files),
+                 QStringList{"cancelled.bin.part.download"});
         row->cancelButton->click();
         QTRY_COMPARE(row->item()->state(), DownloadItem::State::Cancelled);
         QCOMPARE(row->sizeText->text(), QStringLiteral("Cancelled"));
         QTRY_COMPARE(QDir(filesDir_.path()).entryList({"cancelled*"}, QDir::Files), QStringList());
+
+        // Retry, as after a failure: the same place, without asking again.
+        prompts_.savePath.clear();
+        const int requestsBefore = files_.requests;
+        QVERIFY(row->retryButton->isVisibleTo(row));
+        row->retryButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(row->item()->state(), DownloadItem::State::Finished, 60000);
+        QVERIFY(files_.requests > requestsBefore);
+        QCOMPARE(w().downloads()->rows().size(), 1);
+        QCOMPARE(fileSha256(target), sha256(files_.body));
+    }
+
+    // Real key events, sent to the main window while its page has the keyboard, bring the
+    // closed Downloads window back with the keyboard on the newest row.
+    void downloadsKeysShowTheClosedWindow_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::newRow("Ctrl+J") << (Qt::CTRL | Qt::Key_J);
+        QTest::newRow("Ctrl+Shift+Y") << (Qt::CTRL | Qt::SHIFT | Qt::Key_Y);
+    }
+    void downloadsKeysShowTheClosedWindow()
+    {
+        QFETCH(QKeyCombination, key);
+        showSitePage("/wide");
+        DownloadRow* row = startDownload(filesDir_.filePath("shown-again.bin"));
+        QVERIFY(row);
+        DownloadsWindow* downloads = w().downloads();
+        QVERIFY(downloads->isVisible());
+        downloads->close();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QWidget* render = site()->view()->focusProxy();
+        QVERIFY(render);
+        render->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), render);
+
+        QTest::keyClick(w().windowHandle(), key.key(), key.keyboardModifiers());
+        QTRY_VERIFY(downloads->isVisible());
+        QCOMPARE(downloads->rows().first(), row);
+        QCOMPARE(downloads->focusWidget(), row->firstButton());
     }
 
     void droppedConnectionFailsAndRetryFinishes()

@@ -8,7 +8,8 @@ the package's service home address names. The first start shows the window and w
 setInit.txt; the homepage is set through the "Set Homepage" dialog and Help opens
 /usr/lib/corvalent/help.html; after File > Exit the state files are in the user's
 ~/.local/share/corvalent and nothing was written to /usr/lib/corvalent. The second start
-asks the service for its home page and the site browser for the stored homepage. Then the
+asks the service for its home page and the site browser for the stored homepage, prints
+nothing, and another start while it runs hands over to it and ends. Then the
 package is purged, and nothing of it may be left outside the user's own folder. The
 user, the packages apt brought along and every file of the run go again, whatever
 happened. Root's own state files, which stay in the program's folder, go with the purge.
@@ -143,7 +144,7 @@ class PackageRun:
 
     # --- the runs -------------------------------------------------------------------------
 
-    def start(self):
+    def command(self):
         """corvalent from PATH, as the user, in a clean environment of a desktop session."""
         env = {
             "HOME": self.pw.pw_dir, "USER": USER, "LOGNAME": USER, "SHELL": "/bin/sh",
@@ -152,9 +153,11 @@ class PackageRun:
             "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8",
         }
         command = ["runuser", "-u", USER, "--", "env", "-i"]
-        command += ["%s=%s" % item for item in env.items()] + ["corvalent"]
-        self.program = e2e.Program(self.x, self.pw.pw_dir, None,
-                                   self.artifact("package-program.log"), command)
+        return command + ["%s=%s" % item for item in env.items()] + ["corvalent"]
+
+    def start(self, log="package-program.log"):
+        self.program = e2e.Program(self.x, self.pw.pw_dir, None, self.artifact(log),
+                                   self.command())
         self.program.wait_window()
 
     def exit_program(self):
@@ -207,7 +210,7 @@ class PackageRun:
 
     def second_start(self):
         mark = self.service.mark()
-        self.start()
+        self.start("package-second-start.log")
         self.service.wait("the service home page", lambda r: r.path == "/", mark, timeout=60)
         self.service.wait("the stored homepage",
                           lambda r: r.method == "GET" and r.path == "/site/index.html", mark)
@@ -215,8 +218,38 @@ class PackageRun:
                           lambda r: r.path == e2e.LOADED_PATH + "?%2Fsite%2Findex.html", mark)
         time.sleep(1.0)  # the page is drawn shortly after it has loaded
         self.x.screenshot(self.artifact("package-second-start.png"))
+        self.start_while_running()
         self.exit_program()
         self.check_files()
+        output = e2e.read_bytes(self.artifact("package-second-start.log"))
+        stray = e2e.stray_output(output, as_root=False)
+        if stray:
+            raise e2e.Failure("a plain start printed %r" % stray)
+
+    def start_while_running(self):
+        """Another start hands over to the running program: status 0, nothing printed, no
+        second window, setInit.txt not written."""
+        init = self.state_file("setInit.txt")
+        before = (e2e.read_bytes(init), os.stat(init).st_mtime_ns)
+        second = e2e.Program(self.x, self.pw.pw_dir, None,
+                             self.artifact("package-start-while-running.log"), self.command())
+        try:
+            status = second.wait_exit()
+        finally:
+            second.kill()
+        problems = []
+        if status != 0:
+            problems.append("ended with status %d" % status)
+        output = e2e.read_bytes(second.log_path)
+        if output:
+            problems.append("printed %r" % output)
+        windows = self.x.visible_windows("^%s$" % e2e.CAPTION)
+        if windows != [self.program.window]:
+            problems.append("windows %r, expected %d only" % (windows, self.program.window))
+        if (e2e.read_bytes(init), os.stat(init).st_mtime_ns) != before:
+            problems.append("setInit.txt was written")
+        if problems:
+            raise e2e.Failure("a start while the program runs: " + "; ".join(problems))
 
     # --- taking it all away again ---------------------------------------------------------
 

@@ -1,11 +1,14 @@
 // The find bar and the zoom keys of the main window, on fake panes: they act on the pane
 // of the selected tab and leave the described window as it is.
+#include "downloads/downloadswindow.h"
 #include "platform/findbar.h"
 #include "platform/tabstrip.h"
+#include "support/fakedownload.h"
 #include "support/mainwindowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -49,11 +52,16 @@ private slots:
         QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(bar->isVisible());
         QCOMPARE(QApplication::focusWidget(), bar->field);
-        // Over the pane's top-right corner; the pane itself stays where it was.
+        // Across the pane's top, its controls at the right; the page gives up that strip,
+        // the pane itself stays where it was.
         QCOMPARE(bar->parentWidget(), pane->widget());
-        QVERIFY(bar->geometry().right() < pane->widget()->width());
-        QVERIFY(bar->geometry().right() >= pane->widget()->width() - 10);
-        QVERIFY(bar->geometry().top() < 10);
+        QCOMPARE(bar->geometry(), QRect(0, 0, pane->widget()->width(), bar->height()));
+        QVERIFY(bar->height() > 0);
+        QCOMPARE(pane->reservedTop(), bar->height());
+        QCOMPARE(other->reservedTop(), 0);
+        const QRect closeBox(bar->closeButton->mapTo(pane->widget(), QPoint(0, 0)),
+                             bar->closeButton->size());
+        QVERIFY(closeBox.right() >= pane->widget()->width() - 10);
         QCOMPARE(pane->widget()->geometry(), paneBefore);
 
         QTest::keyClicks(bar->field, "Link");
@@ -79,6 +87,7 @@ private slots:
         QTest::keyClick(bar->field, Qt::Key_Escape);
         QVERIFY(!bar->isVisible());
         QCOMPARE(pane->calls, QStringList{"stopFinding"});
+        QCOMPARE(pane->reservedTop(), 0);
         QVERIFY(pane->widget()->hasFocus());
         QCOMPARE(other->calls, QStringList());
     }
@@ -95,9 +104,13 @@ private slots:
         QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w().WebFindBar->isVisible());
         QCOMPARE(w().WebFindBar->field->selectedText(), QStringLiteral("x"));
+        // The strip follows the pane's width.
+        w().resize(w().width() - 120, w().height());
+        QTRY_COMPARE(w().WebFindBar->width(), f_->web->widget()->width());
         w().TabStrip1->selectTab(1);
         QVERIFY(!w().WebFindBar->isVisible());
         QVERIFY(!w().Web2FindBar->isVisible());
+        QCOMPARE(f_->web->reservedTop(), 0);
     }
 
     void zoomKeysStepThePaneInView_data()
@@ -124,6 +137,41 @@ private slots:
             QCOMPARE(paneOnTab(tab)->zoomFactor(), zoom);
             QCOMPARE(paneOnTab(3 - tab)->zoomFactor(), 1.0);
         }
+    }
+
+    // Window keys in no menu bring back the closed Downloads window, from either tab.
+    void downloadsKeysShowTheClosedWindow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QKeyCombination>("key");
+        for (int tab : {1, 2}) {
+            const QByteArray on = tab == 1 ? " on the service tab" : " on the site browser tab";
+            QTest::newRow("Ctrl+J" + on) << tab << (Qt::CTRL | Qt::Key_J);
+            QTest::newRow("Ctrl+Shift+Y" + on) << tab << (Qt::CTRL | Qt::SHIFT | Qt::Key_Y);
+        }
+    }
+    void downloadsKeysShowTheClosedWindow()
+    {
+        QFETCH(int, tab);
+        QFETCH(QKeyCombination, key);
+        startOnTab(tab);
+        DownloadsWindow* downloads = w().downloads();
+        auto* older = new FakeDownload(QStringLiteral("/tmp/older.bin"));
+        paneOnTab(tab)->fireDownloadAccepted(older);
+        older->set(DownloadItem::State::Finished, 5, 5);
+        paneOnTab(3 - tab)->fireDownloadAccepted(new FakeDownload(QStringLiteral("/tmp/new.bin")));
+        QVERIFY(downloads->isVisible());
+        downloads->close();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+
+        QTest::keyClick(&w(), key.key(), key.keyboardModifiers());
+        QVERIFY(downloads->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(downloads));
+        QCOMPARE(QApplication::focusWidget(), downloads->rows().first()->cancelButton);
+        QCOMPARE(downloads->rows().size(), 2);
+        QCOMPARE(f_->web->calls, QStringList());
+        QCOMPARE(f_->web2->calls, QStringList());
     }
 
     // The keys the menus own keep their meaning.

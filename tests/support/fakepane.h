@@ -36,6 +36,7 @@ public:
     void stopFinding() override;
     qreal zoomFactor() const override { return zoom_; }
     void setZoomFactor(qreal factor) override { zoom_ = factor; }
+    void reservePageTop(int height) override { reservedTop_ = height; }
 
     // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
     // in the real pane), "post(<url>)" (both fully encoded),
@@ -49,6 +50,8 @@ public:
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
+    // The room at the top that the page gave up, by reservePageTop.
+    int reservedTop() const { return reservedTop_; }
     bool loading() const { return loading_; }
     void clearCalls();
 
@@ -78,4 +81,5 @@ private:
     bool released_ = false;
     bool loading_ = false;
     qreal zoom_ = 1.0;
+    int reservedTop_ = 0;
 };

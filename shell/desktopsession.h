@@ -1,0 +1,41 @@
+#pragma once
+// What the desktop session asks of the running program, answered for its main window: to end
+// (a log-out or shut-down, its terminal closed, Ctrl+C) and to come forward (the program was
+// started again with the same profile).
+#include <QObject>
+
+#include <chrono>
+
+class frmWeb;
+
+class DesktopSession : public QObject {
+    Q_OBJECT
+public:
+    // settleLimit bounds the wait for cancelled downloads to let go of their files.
+    explicit DesktopSession(frmWeb& window,
+                            std::chrono::milliseconds settleLimit = std::chrono::seconds(3),
+                            QObject* parent = nullptr);
+
+    // Ends as File > Exit does, without its question: running downloads are cancelled and,
+    // once the engine has removed their partial files (or settleLimit has passed), every
+    // window closes and ended() follows. Called again while ending, nothing more happens.
+    void end();
+    // Brings the main window forward (out of the minimised state, raised, activated), with a
+    // modal dialog of it on top; when the main window is closed already, the window that keeps
+    // the program running.
+    void bringForward();
+    bool isEnding() const { return ending_; }
+
+signals:
+    // Every window is closed: the application may leave its event loop.
+    void ended();
+
+private:
+    void closeWhenSettled();
+    void closeAll();
+
+    frmWeb& window_;
+    const std::chrono::milliseconds settleLimit_;
+    bool ending_ = false;
+    bool closed_ = false;
+};

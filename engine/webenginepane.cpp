@@ -66,8 +66,6 @@ void WebEnginePane::connectPage()
                 handlePageRenderProcessTerminated(status);
             });
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
-    connect(page, &QWebEnginePage::findTextFinished, this,
-            &WebEnginePane::handlePageFindTextFinished);
 }
 
 QWidget* WebEnginePane::widget() { return container_; }
@@ -159,6 +157,8 @@ void WebEnginePane::release()
     delete view_;
 }
 
+// Typing finds as it goes, each letter a new search; the engine still answers the searches
+// it dropped for a newer one, with no matches. Only the newest search's answer counts.
 void WebEnginePane::findText(const QString& text, bool backward)
 {
     if (!page_)
@@ -167,13 +167,19 @@ void WebEnginePane::findText(const QString& text, bool backward)
         stopFinding();
         return;
     }
-    lastFindText_ = text;
-    page_->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    const quint64 search = ++findSearch_;
+    page_->findText(
+        text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+        [pane = QPointer<WebEnginePane>(this), search](const QWebEngineFindTextResult& result) {
+            if (pane && search == pane->findSearch_)
+                emit pane->findTextFinished(result.activeMatch(), result.numberOfMatches());
+        });
 }
 
 void WebEnginePane::stopFinding()
 {
-    lastFindText_.clear();
+    // The empty search that ends finding answers too; it is nobody's result.
+    ++findSearch_;
     if (page_)
         page_->findText(QString());
 }
@@ -200,14 +206,6 @@ void WebEnginePane::reservePageTop(int height)
 {
     if (container_ && container_->layout())
         container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
-}
-
-void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
-{
-    // The empty search that ends finding answers too; it is nobody's result.
-    if (lastFindText_.isEmpty())
-        return;
-    emit findTextFinished(result.activeMatch(), result.numberOfMatches());
 }
 
 void WebEnginePane::handlePageLoadFinished()

@@ -18,7 +18,6 @@
 
 class EnginePrompts;
 class PrintJob;
-class QWebEngineFindTextResult;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -68,7 +67,6 @@ private:
     void triggerPageAction(int action);
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
-    void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
     void handlePageRenderProcessTerminated(int terminationStatus);
     void handlePrintJobFinished();
 
@@ -81,6 +79,7 @@ private:
     bool hasDocument_ = false;
     // Stop waits while the engine makes the page's PDF (engine/printjob.h).
     bool stopAfterPrint_ = false;
-    QString lastFindText_;
+    // Counts the searches: only the newest one's answer is passed on.
+    quint64 findSearch_ = 0;
     qreal zoom_ = 1.0;
 };

@@ -101,6 +101,7 @@ private:
     void wireEvents();
     void setTabOrder();
     void createPageKeys();
+    void clearWeb2RendererGone();
     account::LoginContext loginContext();
 
     // Menus; tests find them by their object names.

@@ -162,6 +162,7 @@ private slots:
     void aPrinterGetsEveryPageAsAPicture();
     void ctrlWheelTakesOneStepPerNotch_data();
     void ctrlWheelTakesOneStepPerNotch();
+    void findAnswersOnlyTheLatestSearch();
     void historyGoesBackForwardAndRefreshes();
     void releaseEndsTheRendererAndIsSafeTwice();
 
@@ -225,6 +226,7 @@ void tst_WebEnginePane::initTestCase()
     server.setPage("/page",
                    "<html><head><title>First</title></head><body>first page</body></html>");
     server.setPage("/second", "<html><body>second page</body></html>");
+    server.setPage("/find", "<html><body>hello link, lovely link, little link</body></html>");
     server.setPage("/print", "<html><body><h1>Printed by the pane</h1></body></html>");
     server.setPage("/hover", fullPageLink("/hover-target"));
     server.setPage("/popup", fullPageLink("/popup-target", "_blank"));
@@ -795,6 +797,21 @@ void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch()
         QApplication::sendEvent(render, &wheel);
     }
     QCOMPARE(pane->zoomFactor(), zoom);
+}
+
+// Typing finds as it goes: each letter starts a new search, and the engine still answers
+// the ones it dropped (with no matches). Only the search for the text as it stands answers.
+void tst_WebEnginePane::findAnswersOnlyTheLatestSearch()
+{
+    loadPage("/find");
+    QSignalSpy found(pane, &BrowserPane::findTextFinished);
+    for (const char* typed : {"l", "li", "lin", "link"})
+        pane->findText(QString::fromLatin1(typed), false);
+    QTRY_VERIFY(!found.isEmpty());
+    settle();
+    QTest::qWait(300);
+    for (const QList<QVariant>& answer : std::as_const(found))
+        QCOMPARE(answer, (QList<QVariant>{1, 3}));
 }
 
 void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()

@@ -387,6 +387,21 @@ private slots:
         f_->web->fireLoadStarted();
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Opening Page....."));
     }
+
+    // Refresh brought the page back: the text that sent the user there goes, and only that.
+    void theServicePaneBackClearsItsGoneText()
+    {
+        frmWeb& w = f_->start();
+        f_->web2->fireRendererGone();
+        f_->web2->fireLoadStarted();
+        QVERIFY(w.StatusBar1->panelText(1).startsWith("The Corvalent page stopped working."));
+        f_->web2->fireDocumentLoaded(kTestServiceHome);
+        QCOMPARE(w.StatusBar1->panelText(1), QString());
+
+        f_->web->fireRendererGone();
+        f_->web2->fireLoad(kTestServiceHome);
+        QVERIFY(w.StatusBar1->panelText(1).startsWith("The Site Browser page stopped working."));
+    }
 };
 
 QTEST_MAIN(tst_FrmWeb)

@@ -10,27 +10,17 @@
 
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 #include <utility>
 
-namespace {
-
-bool isDocumentShown(const QWebEngineLoadingInfo& info)
-{
-    // A load that ended stopped (the user's Stop, or a load that became a file
-    // download) leaves no new document; a failed one shows its error page.
-    return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-}
-
-}
-
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
-    : BrowserPane(parent), prompts_(prompts), container_(new QWidget(parentWidget)),
-      view_(new QWebEngineView(container_)), page_(new WebPage(profile, prompts, view_)),
+    : BrowserPane(parent), profile_(profile), prompts_(prompts),
+      container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
           [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this))
@@ -39,8 +29,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     container_->setFocusProxy(view_);
-    view_->setPage(page_);
-    connectPage();
+    pages_.append(makePage());
+    show(pages_.first());
     wheelZoom_->watch(view_);
     connect(printJob_, &PrintJob::finished, this, &WebEnginePane::handlePrintJobFinished);
     if (DownloadRouter* router = DownloadRouter::of(profile))
@@ -53,9 +43,30 @@ WebEnginePane::~WebEnginePane()
     delete container_;
 }
 
-void WebEnginePane::connectPage()
+WebPage* WebEnginePane::makePage()
 {
-    WebPage* page = page_;
+    auto* page = new WebPage(profile_, prompts_, this);
+    page->setServiceHost(serviceHost_);
+    page->setZoomFactor(zoom_);
+    connect(page, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    return page;
+}
+
+// The view shows the page, its events become the pane's, and the page it replaces is
+// frozen: kept whole, running nothing, until it is shown again.
+void WebEnginePane::show(WebPage* page)
+{
+    if (page_) {
+        page_->disconnect(this);
+        connect(page_, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    }
+    WebPage* const hidden = page_;
+    page_ = page;
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    view_->setPage(page);
+    if (hidden && hidden->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        hidden->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    page->setZoomFactor(zoom_);
     connect(page, &QWebEnginePage::loadStarted, this, &BrowserPane::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEnginePane::handlePageLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::handlePageLoadingChanged);
@@ -66,6 +77,16 @@ void WebEnginePane::connectPage()
                 handlePageRenderProcessTerminated(status);
             });
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
+    connect(page, &WebPage::newPlaceRequested, this, &WebEnginePane::dropPagesAhead);
+}
+
+// The shown page goes somewhere new, as a link followed after Back does: the pages kept
+// ahead of it go, as its own history ahead goes.
+void WebEnginePane::dropPagesAhead()
+{
+    const qsizetype shown = pages_.indexOf(page_);
+    while (shown >= 0 && pages_.size() > shown + 1)
+        delete pages_.takeLast();
 }
 
 QWidget* WebEnginePane::widget() { return container_; }
@@ -76,8 +97,70 @@ QWebEnginePage* WebEnginePane::page() const { return page_; }
 
 void WebEnginePane::setServiceHost(const QString& host)
 {
-    if (page_)
-        page_->setServiceHost(host);
+    serviceHost_ = host;
+    for (WebPage* page : std::as_const(pages_))
+        page->setServiceHost(host);
+}
+
+void WebEnginePane::openWindowsOffSiteIn(BrowserPane* other)
+{
+    offSiteWindows_ = qobject_cast<WebEnginePane*>(other);
+}
+
+// The window opens as the engine opened it, so a form's POST body, the referrer and the
+// engine's checks for page-started navigations all stay.
+void WebEnginePane::handlePageWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    if (offSiteWindows_ && offSiteWindows_->page_ && page_
+        && !page_->isServiceSite(request.requestedUrl())) {
+        offSiteWindows_->openWindow(request);
+        emit offSiteWindows_->windowArrived();
+        return;
+    }
+    openWindow(request);
+}
+
+void WebEnginePane::openWindow(QWebEngineNewWindowRequest& request)
+{
+    if (!page_)
+        return;
+    dropPagesAhead();
+    while (pages_.size() > kKeptPages)
+        delete pages_.takeFirst();
+    WebPage* const page = makePage();
+    pages_.append(page);
+    show(page);
+    request.openIn(page);
+}
+
+// Back and Forward go through the shown page's own history first, then to the page kept
+// before (or after) it. Switching pages is a navigation to the pane's handlers.
+bool WebEnginePane::switchTo(qsizetype index)
+{
+    if (!page_ || index < 0 || index >= pages_.size())
+        return false;
+    WebPage* const page = pages_.at(index);
+    emit loadStarted();
+    show(page);
+    emit urlChanged(page->url());
+    emit loadFinished();
+    if (page->hasDocument())
+        emit documentLoaded(page->url());
+    return true;
+}
+
+void WebEnginePane::GoBack()
+{
+    if (page_ && !page_->history()->canGoBack() && switchTo(pages_.indexOf(page_) - 1))
+        return;
+    triggerPageAction(QWebEnginePage::Back);
+}
+
+void WebEnginePane::GoForward()
+{
+    if (page_ && !page_->history()->canGoForward() && switchTo(pages_.indexOf(page_) + 1))
+        return;
+    triggerPageAction(QWebEnginePage::Forward);
 }
 
 // The engine acts on its debug addresses before any navigation check of the page: they
@@ -112,8 +195,6 @@ void WebEnginePane::triggerPageAction(int action)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
 
-void WebEnginePane::GoBack() { triggerPageAction(QWebEnginePage::Back); }
-void WebEnginePane::GoForward() { triggerPageAction(QWebEnginePage::Forward); }
 void WebEnginePane::Stop()
 {
     if (printJob_->printing()) {
@@ -128,31 +209,31 @@ void WebEnginePane::handlePrintJobFinished()
     if (std::exchange(stopAfterPrint_, false))
         triggerPageAction(QWebEnginePage::Stop);
 }
+
 void WebEnginePane::Refresh() { triggerPageAction(QWebEnginePage::Reload); }
 
 void WebEnginePane::PrintWithPrompt()
 {
-    if (!hasDocument_) {
+    if (!hasDocument()) {
         qCInfo(lcEngine) << "print skipped: no document";
         return;
     }
-    printJob_->start(page_, view_, [this] { return hasDocument_; });
+    printJob_->start(page_, view_, [this] { return hasDocument(); });
 }
 
-bool WebEnginePane::hasDocument() const { return hasDocument_; }
+bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); }
 
 void WebEnginePane::release()
 {
-    hasDocument_ = false;
     if (!page_)
         return;
-    // Deleting the page stops it; a Stop first would fail hard in a print under way.
+    // Deleting a page stops it; a Stop first would fail hard in a print under way.
     if (!printJob_->printing())
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();
     page_->disconnect(this);
-    // Deleting the page ends its web contents, and with them its renderer process.
-    delete page_;
+    // Deleting a page ends its web contents, and with them its renderer process.
+    qDeleteAll(std::exchange(pages_, {}));
     wheelZoom_->unwatch(view_);
     delete view_;
 }
@@ -216,21 +297,16 @@ void WebEnginePane::handlePageLoadFinished()
     emit loadFinished();
 }
 
-// Qt raises loadingChanged right after loadFinished, with the status that tells a
-// shown page from a stopped load.
 void WebEnginePane::handlePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (!isDocumentShown(info))
-        return;
-    hasDocument_ = true;
-    emit documentLoaded(info.url());
+    if (WebPage::isDocumentShown(info))
+        emit documentLoaded(info.url());
 }
 
 void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
 {
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
-    hasDocument_ = false;
     if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
         emit rendererGone();
 }

@@ -5,6 +5,7 @@
 
 #include <QAuthenticator>
 #include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
@@ -17,6 +18,23 @@ WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* pa
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             &WebPage::handleProxyAuthenticationRequired);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
+    connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::handleLoadingChanged);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { hasDocument_ = false; });
+}
+
+// Qt raises loadingChanged right after loadFinished, with the status that tells a shown
+// page from a stopped load: a load that ended stopped (the user's Stop, or a load that
+// became a file download) leaves no new document; a failed one shows its error page.
+bool WebPage::isDocumentShown(const QWebEngineLoadingInfo& info)
+{
+    return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+}
+
+void WebPage::handleLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (isDocumentShown(info))
+        hasDocument_ = true;
 }
 
 void WebPage::setServiceHost(const QString& host)
@@ -24,16 +42,24 @@ void WebPage::setServiceHost(const QString& host)
     serviceDomain_ = host.isEmpty() ? QString() : registrableDomain(host);
 }
 
+bool WebPage::isServiceSite(const QUrl& url) const
+{
+    return !serviceDomain_.isEmpty() && isWithinDomain(url.host(), serviceDomain_);
+}
+
 QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }
 
-// One the user asked for replaces this page's contents as the engine opened it, so a
-// form's POST body, the referrer and the engine's checks for page-started navigations all
-// stay; the page object, and with it every connection to it, remains.
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && type != NavigationTypeBackForward && type != NavigationTypeReload)
+        emit newPlaceRequested();
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
 void WebPage::handleNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
-    if (!request.isUserInitiated())
-        return;
-    request.openIn(this);
+    if (request.isUserInitiated())
+        emit windowRequested(request);
 }
 
 void WebPage::handleAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator)
@@ -68,7 +94,7 @@ void WebPage::handleCertificateError(const QWebEngineCertificateError& error)
     QWebEngineCertificateError decision = error;
     // The account's password and site queries go to the service host, and its cookies may
     // go anywhere in its site: no exception there.
-    if (!serviceDomain_.isEmpty() && isWithinDomain(decision.url().host(), serviceDomain_)) {
+    if (isServiceSite(decision.url())) {
         decision.rejectCertificate();
         return;
     }

@@ -1,17 +1,18 @@
 #pragma once
 // A pane's page and what it allows. Only a new window the user asked for (a click, a key)
-// opens, as the page-started navigation it is; one that a script opens by itself is
-// dropped, as a popup blocker drops it. A certificate error within the service's site (its
-// registrable domain: the service host, its parent and every host under it, where its
-// cookies may go) is never overridable, so nothing of the account goes over such a
-// connection; elsewhere the user is asked. Sites and proxies that ask for a password get
-// the prompt.
+// is passed on (windowRequested) for the pane to open, as the page-started navigation it
+// is; one that a script opens by itself is dropped, as a popup blocker drops it. A certificate
+// error within the service's site (its registrable domain: the service host, its parent and every
+// host under it, where its cookies may go) is never overridable, so nothing of the account goes
+// over such a connection; elsewhere the user is asked. Sites and proxies that ask for a password
+// get the prompt.
 #include <QString>
 #include <QWebEnginePage>
 
 class EnginePrompts;
 class QAuthenticator;
 class QWebEngineCertificateError;
+class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 
 class WebPage : public QWebEnginePage {
@@ -22,8 +23,25 @@ public:
 
     // The host of the service home address. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
+    // Whether the url lies within the service's site (false without a service host).
+    bool isServiceSite(const QUrl& url) const;
+    // A page or an error page is shown, and its renderer still runs.
+    bool hasDocument() const { return hasDocument_; }
+    static bool isDocumentShown(const QWebEngineLoadingInfo& info);
+
+signals:
+    // The user asked for a new window: open it before the signal returns (openIn), or it is
+    // dropped.
+    void windowRequested(QWebEngineNewWindowRequest& request);
+    // The page goes to a new place (not Back, Forward or Reload): what lay ahead of it in
+    // its history is gone.
+    void newPlaceRequested();
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    void handleLoadingChanged(const QWebEngineLoadingInfo& info);
     void handleNewWindowRequested(QWebEngineNewWindowRequest& request);
     void handleAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator);
     void handleProxyAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator,
@@ -34,4 +52,5 @@ private:
 
     EnginePrompts* const prompts_;
     QString serviceDomain_;
+    bool hasDocument_ = false;
 };

@@ -61,6 +61,10 @@ public:
     // (the find bar): the page moves down and gets shorter, so nothing of it lies under
     // the bar. 0 gives the room back. widget() itself keeps its place and size.
     virtual void reservePageTop(int height) = 0;
+    // New windows the user opens from this pane to an address outside the service's site
+    // open in `other` instead, which then raises windowArrived (the service pane sends the
+    // member sites its pages list to the site browser).
+    virtual void openWindowsOffSiteIn(BrowserPane* other) = 0;
 
     // The text is read as a browser's address bar reads it (core/typedaddress.h). The
     // empty text is "nothing to open": no load and no failure. A text that cannot become
@@ -94,4 +98,6 @@ signals:
     void downloadAccepted(DownloadItem* item);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
+    // A new window the user opened in another pane has opened here.
+    void windowArrived();
 };

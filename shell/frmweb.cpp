@@ -274,6 +274,9 @@ void frmWeb::wireEvents()
     connect(Web, &BrowserPane::rendererGone, this, &frmWeb::Web_RendererGone);
     connect(Web2, &BrowserPane::rendererGone, this, &frmWeb::Web2_RendererGone);
     connect(Web2, &BrowserPane::documentLoaded, this, &frmWeb::clearWeb2RendererGone);
+    // The member sites the service's pages list open in the site browser, in front.
+    Web2->openWindowsOffSiteIn(Web);
+    connect(Web, &BrowserPane::windowArrived, this, &frmWeb::Web_WindowArrived);
 
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
@@ -465,6 +468,8 @@ const QString kWeb2Gone =
 void frmWeb::Web_RendererGone() { StatusBar1->setPanelText(1, kWebGone); }
 
 void frmWeb::Web2_RendererGone() { StatusBar1->setPanelText(1, kWeb2Gone); }
+
+void frmWeb::Web_WindowArrived() { TabStrip1->selectTab(2); }
 
 // The service pane's page is back: its "stopped working" text goes. (The site-browser
 // pane's events write their own texts.)

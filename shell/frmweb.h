@@ -102,6 +102,8 @@ private:
     void setTabOrder();
     void createPageKeys();
     void clearWeb2RendererGone();
+    // A window the user opened from the service pane has opened in the site browser.
+    void Web_WindowArrived();
     account::LoginContext loginContext();
 
     // Menus; tests find them by their object names.

@@ -146,6 +146,8 @@ private slots:
     void downloadIsSavedWhereThePromptSays();
     void downloadReachesOnlyThePaneThatStartedIt();
     void newWindowLinkOpensInTheSamePane();
+    void backReturnsToThePageThatOpenedTheWindow();
+    void keptPagesAreFewAndTheOldestGoesFirst();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
     void userStartedWindowsOpenInThePane();
@@ -230,6 +232,11 @@ void tst_WebEnginePane::initTestCase()
     server.setPage("/print", "<html><body><h1>Printed by the pane</h1></body></html>");
     server.setPage("/hover", fullPageLink("/hover-target"));
     server.setPage("/popup", fullPageLink("/popup-target", "_blank"));
+    // A half-written form and a link that opens a new window, full height below the field.
+    server.setPage("/opener-form",
+                   "<html><body style=\"margin:0\"><input id=\"field\" style=\"height:20px\">"
+                   "<a href=\"/popup\" target=\"_blank\" style=\"display:block;width:100vw;"
+                   "height:90vh\">link</a></body></html>");
     server.setPage("/frames",
                    "<html><body><iframe src=\"/frame-a\"></iframe>"
                    "<iframe src=\"/frame-b\"></iframe></body></html>");
@@ -427,6 +434,77 @@ void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
     QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
     QTRY_COMPARE(log->count("documentLoaded"), 2);
     QCOMPARE(server.requestsFor("/popup-target").size(), 1);
+}
+
+// The page that opened a window is kept as it was: Back shows it again with what was typed
+// in it (no reload, no lost form), and Forward brings the window back; both are navigations
+// to the pane's handlers.
+void tst_WebEnginePane::backReturnsToThePageThatOpenedTheWindow()
+{
+    loadPage("/opener-form");
+    QVERIFY(evaluateJavaScriptSync(pane->page(),
+                                   "document.getElementById('field').value = 'half written'"));
+    const QWebEnginePage* opener = pane->page();
+    for (int clicks = 0; server.requestsFor("/popup").isEmpty() && clicks < 20; ++clicks) {
+        QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::qWaitFor([&] { return !server.requestsFor("/popup").isEmpty(); }, 500);
+    }
+    QTRY_COMPARE(pane->LocationURL(), address("/popup"));
+    QVERIFY(pane->page() != opener);
+    QCOMPARE(pane->pageCount(), 2);
+    log->events.clear();
+
+    pane->GoBack();
+    QCOMPARE(pane->page(), opener);
+    QCOMPARE(pane->LocationURL(), address("/opener-form"));
+    QCOMPARE(log->events.join(" | "),
+             QStringList({"loadStarted", "urlChanged " + address("/opener-form"), "loadFinished",
+                          "documentLoaded " + address("/opener-form")})
+                 .join(" | "));
+    QCOMPARE(evaluateJavaScriptSync(pane->page(), "document.getElementById('field').value"),
+             QVariant(QStringLiteral("half written")));
+    QCOMPARE(server.requestsFor("/opener-form").size(), 1);
+    QVERIFY(pane->hasDocument());
+
+    pane->GoForward();
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+    QCOMPARE(server.requestsFor("/popup").size(), 1);
+    pane->GoForward();  // nothing further
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+
+    // A page followed after Back replaces the window ahead of it.
+    pane->GoBack();
+    loadPage("/second");
+    QCOMPARE(pane->pageCount(), 1);
+    pane->GoForward();
+    QCOMPARE(pane->LocationURL(), address("/second"));
+}
+
+// Every new window keeps the page before it; past a few, the oldest goes.
+void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
+{
+    loadPage("/popup");
+    QList<QPointer<QWebEnginePage>> shown{pane->page()};
+    for (int window = 1; window <= WebEnginePane::kKeptPages + 2; ++window) {
+        const qsizetype before = server.requestsFor("/popup-target").size();
+        for (int clicks = 0; server.requestsFor("/popup-target").size() == before && clicks < 20;
+             ++clicks) {
+            QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::qWaitFor([&] { return server.requestsFor("/popup-target").size() > before; },
+                            500);
+        }
+        QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
+        shown.append(pane->page());
+        QCOMPARE(pane->pageCount(), qMin(window + 1, WebEnginePane::kKeptPages + 1));
+        // The window's own page links on: the next window opens from it.
+        loadPage("/popup");
+    }
+    QVERIFY(!shown.first());
+    QVERIFY(!shown.at(1));
+    QVERIFY(shown.last());
+    for (int back = 0; back < WebEnginePane::kKeptPages + 5; ++back)
+        pane->GoBack();
+    QCOMPARE(pane->page(), shown.at(shown.size() - 1 - WebEnginePane::kKeptPages).data());
 }
 
 // Nothing a script opens by itself gets a window or a load: not from the page, not from

@@ -37,6 +37,7 @@ public:
     qreal zoomFactor() const override { return zoom_; }
     void setZoomFactor(qreal factor) override { zoom_ = factor; }
     void reservePageTop(int height) override { reservedTop_ = height; }
+    void openWindowsOffSiteIn(BrowserPane* other) override { offSiteWindows_ = other; }
 
     // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
     // in the real pane), "post(<url>)" (both fully encoded),
@@ -50,6 +51,8 @@ public:
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
+    // Where new windows to addresses outside the service's site go, when set.
+    BrowserPane* offSiteWindows() const { return offSiteWindows_; }
     // The room at the top that the page gave up, by reservePageTop.
     int reservedTop() const { return reservedTop_; }
     bool loading() const { return loading_; }
@@ -73,6 +76,7 @@ public:
     void fireDownloadAccepted(DownloadItem* item);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
+    void fireWindowArrived() { emit windowArrived(); }
 
 private:
     QPointer<QWidget> widget_;
@@ -82,4 +86,5 @@ private:
     bool loading_ = false;
     qreal zoom_ = 1.0;
     int reservedTop_ = 0;
+    QPointer<BrowserPane> offSiteWindows_;
 };

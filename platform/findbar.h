@@ -2,7 +2,8 @@
 // The find bar: a small strip over the top-right corner of a pane's page, a child of the
 // pane's widget outside any layout, so nothing else moves when it shows. Typing finds as
 // you type; Enter and Shift+Enter go to the next and previous match; Esc or the close
-// button hides it and gives the keyboard back to the page.
+// button hides it and gives the keyboard back to the page. The match count is the text
+// a screen reader reads for it.
 #include <QFrame>
 
 class BrowserPane;
@@ -21,12 +22,17 @@ public:
     void dismiss();
     // The next (or previous) match of the field's text; opens the bar when it is empty.
     void findAgain(bool backward);
+    // Shown by open() until dismiss().
+    bool isOpen() const { return !isHidden(); }
 
     QLineEdit* const field;
     QLabel* const result;
     QToolButton* const previous;
     QToolButton* const next;
     QToolButton* const closeButton;
+
+signals:
+    void openChanged(bool open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -31,6 +31,7 @@ public:
     void Refresh() override;
     void PrintWithPrompt() override;
     bool hasDocument() const override { return hasDocument_; }
+    bool isLoading() const override { return loading_; }
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -48,7 +49,6 @@ public:
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
-    bool loading() const { return loading_; }
     void clearCalls();
 
     void fireLinkHovered(const QString& url);
@@ -69,6 +69,9 @@ public:
     void fireDownloadAccepted(DownloadItem* item);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
+    // The page's context menu opens on linkUrl (empty: not on a link); the entries the
+    // handlers added.
+    QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
 
 private:
     QPointer<QWidget> widget_;

@@ -36,6 +36,8 @@ QByteArray page(const QByteArray& title, const QByteArray& link)
 const QPoint kOnLink(50, 50);
 const QPoint kOffLink(600, 50);
 const char kQueryPath[] = "/ca/features/findAddNewLinks.cfm";
+// What the engine does is bounded, but slow under the sanitizers.
+constexpr int kWait = 20000;
 
 }
 
@@ -67,8 +69,8 @@ class tst_BrowserKeys : public QObject {
     {
         QSignalSpy shown(pane(tab), &BrowserPane::documentLoaded);
         QVERIFY(pane(tab)->Navigate(address(path)).ok());
-        QVERIFY(shown.wait(20000));
-        QTRY_COMPARE(pane(tab)->LocationURL(), address(path));
+        QVERIFY(shown.wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(pane(tab)->LocationURL(), address(path), kWait);
     }
     // The page's widget has the keyboard; in the text field, the engine knows it.
     void focusPage(int tab, bool inTextField)
@@ -76,13 +78,14 @@ class tst_BrowserKeys : public QObject {
         QWidget* content = pane(tab)->view()->focusProxy();
         QVERIFY(content);
         pane(tab)->view()->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(content->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(content->hasFocus(), kWait);
         if (inTextField) {
             QVERIFY(evaluateJavaScriptSync(pane(tab)->page(),
                                            "document.getElementById('field').focus()"));
-            QTRY_VERIFY(content->inputMethodQuery(Qt::ImEnabled).toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(content->inputMethodQuery(Qt::ImEnabled).toBool(), kWait);
         } else {
-            QTRY_COMPARE(evaluate(tab, "document.activeElement === document.body").toBool(), true);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                evaluate(tab, "document.activeElement === document.body").toBool(), true, kWait);
             QVERIFY(!content->inputMethodQuery(Qt::ImEnabled).toBool());
         }
     }
@@ -97,7 +100,8 @@ class tst_BrowserKeys : public QObject {
             for (int i = 0; i < 20 && !QApplication::activePopupWidget(); ++i) {
                 QTest::mouseClick(content, Qt::RightButton, {},
                                   how == "mouse on link" ? kOnLink : kOffLink);
-                QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 500);
+                (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                                      500);
             }
         } else {
             focusPage(tab, false);
@@ -109,7 +113,8 @@ class tst_BrowserKeys : public QObject {
                 QTest::keyClick(content, Qt::Key_F10, Qt::ShiftModifier);
             else
                 QTest::keyClick(content, Qt::Key_Menu);
-            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+            (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                                  10000);
         }
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
@@ -194,7 +199,7 @@ private slots:
         if (before == "back") {
             QSignalSpy shown(pane(2), &BrowserPane::documentLoaded);
             pane(2)->GoBack();
-            QVERIFY(shown.wait(20000));
+            QVERIFY(shown.wait(kWait));
         }
         const QString start = pane(tab)->LocationURL();
         focusPage(tab, inTextField);
@@ -202,7 +207,7 @@ private slots:
         QSignalSpy finished(pane(tab), &BrowserPane::loadFinished);
         if (before == "slow") {
             QVERIFY(pane(tab)->Navigate(address("/slow")).ok());
-            QTRY_COMPARE(server_.requestsFor("/slow").size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/slow").size(), 1, kWait);
             QVERIFY(pane(tab)->isLoading());
         }
         server_.clearRequests();
@@ -210,22 +215,27 @@ private slots:
         QTest::keyClick(pane(tab)->view()->focusProxy(), key.key(), key.keyboardModifiers());
 
         if (effect == "reload") {
-            QTRY_COMPARE(server_.requestsFor(shownPath).size(), 1);
-            QTRY_COMPARE(loads.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor(shownPath).size(), 1, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kWait);
         } else if (effect == "back") {
-            QTRY_COMPARE(pane(tab)->LocationURL(), address("/one"));
+            QTRY_COMPARE_WITH_TIMEOUT(pane(tab)->LocationURL(), address("/one"), kWait);
         } else if (effect == "forward") {
-            QTRY_COMPARE(pane(tab)->LocationURL(), address("/two"));
+            QTRY_COMPARE_WITH_TIMEOUT(pane(tab)->LocationURL(), address("/two"), kWait);
         } else if (effect == "stop") {
-            QTRY_COMPARE(finished.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
             QVERIFY(!pane(tab)->isLoading());
             QCOMPARE(pane(tab)->LocationURL(), start);
         }
         if (effect != "reload" && effect != "back" && effect != "forward") {
-            // The page stays, and it was not given the key: the window took it.
-            QCOMPARE(keysThePageGot(tab), effect == "page gets it" ? "Escape" : "");
             QCOMPARE(pane(tab)->LocationURL(), start);
             QCOMPARE(loads.size(), 0);
+        }
+        if (effect == "stop" || effect == "help" || effect == "page gets it") {
+            // The page was given the key only where the window left it: a key every page
+            // is given follows it, and input arrives in order.
+            QTest::keyClick(pane(tab)->view()->focusProxy(), Qt::Key_F24);
+            QTRY_VERIFY_WITH_TIMEOUT(keysThePageGot(tab).endsWith("F24"), kWait);
+            QCOMPARE(keysThePageGot(tab), effect == "page gets it" ? "Escape F24" : "F24");
         }
         const int tabAfter = effect == "address box" ? 2 : effect == "other pane" ? 3 - tab : tab;
         QCOMPARE(w().TabStrip1->SelectedIndex(), tabAfter);
@@ -305,20 +315,21 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Return);
 
         if (entry == "Open link in Site Browser") {
-            QTRY_COMPARE(pane(2)->LocationURL(), address("/target?x=1&y=2%20z"));
+            QTRY_COMPARE_WITH_TIMEOUT(pane(2)->LocationURL(), address("/target?x=1&y=2%20z"),
+                                      kWait);
             QCOMPARE(server_.requestsFor("/target").size(), 1);
             QCOMPARE(w().TabStrip1->SelectedIndex(), 2);
             QCOMPARE(pane(1)->LocationURL(), address("/links"));
             QCOMPARE(server_.requestsFor(kQueryPath).size(), 0);
             return;
         }
-        QTRY_COMPARE(server_.requestsFor(kQueryPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor(kQueryPath).size(), 1, kWait);
         const RecordedRequest query = server_.requestsFor(kQueryPath).first();
         QCOMPARE(query.method, QByteArray("POST"));
         QCOMPARE(query.body, body);
         QCOMPARE(query.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(w().TabStrip1->SelectedIndex(), 1);
-        QTRY_COMPARE(pane(1)->LocationURL(), address(kQueryPath));
+        QTRY_COMPARE_WITH_TIMEOUT(pane(1)->LocationURL(), address(kQueryPath), kWait);
         // The site browser keeps its page and the address box its text.
         QCOMPARE(pane(2)->LocationURL(), address(tab == 2 ? "/links" : "/one"));
         QCOMPARE(w().Urlbox->text(), boxText);

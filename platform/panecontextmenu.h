@@ -42,15 +42,6 @@ public:
         entries_.append({text, context, std::move(run)});
     }
     const QList<Entry>& entries() const { return entries_; }
-    // The entry with that text, or null.
-    const Entry* entry(const QString& text) const
-    {
-        for (const Entry& e : entries_) {
-            if (e.text == text)
-                return &e;
-        }
-        return nullptr;
-    }
 
 private:
     QUrl linkUrl_;

@@ -1,6 +1,7 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "engine/contextmenu.h"
 #include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
@@ -40,6 +41,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     view_->setPage(page_);
     connectPage();
     wheelZoom_->watch(view_);
+    new ContextMenu(this, view_);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
 }
@@ -53,7 +55,7 @@ WebEnginePane::~WebEnginePane()
 void WebEnginePane::connectPage()
 {
     WebPage* page = page_;
-    connect(page, &QWebEnginePage::loadStarted, this, &BrowserPane::loadStarted);
+    connect(page, &QWebEnginePage::loadStarted, this, &WebEnginePane::handlePageLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEnginePane::handlePageLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::handlePageLoadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &BrowserPane::urlChanged);
@@ -124,6 +126,7 @@ bool WebEnginePane::hasDocument() const { return hasDocument_; }
 void WebEnginePane::release()
 {
     hasDocument_ = false;
+    loading_ = false;
     if (!page_)
         return;
     page_->triggerAction(QWebEnginePage::Stop);
@@ -185,8 +188,15 @@ void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& r
     emit findTextFinished(result.activeMatch(), result.numberOfMatches());
 }
 
+void WebEnginePane::handlePageLoadStarted()
+{
+    loading_ = true;
+    emit loadStarted();
+}
+
 void WebEnginePane::handlePageLoadFinished()
 {
+    loading_ = false;
     // The zoom is the pane's, whatever page or site it shows next.
     if (page_ && !qFuzzyCompare(page_->zoomFactor(), zoom_))
         page_->setZoomFactor(zoom_);
@@ -208,6 +218,7 @@ void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
     hasDocument_ = false;
+    loading_ = false;
     if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
         emit rendererGone();
 }

@@ -3,7 +3,7 @@
 // policy lives there), built on the program's persistent profile, inside a plain
 // container widget. The pane adapts the view and the page to the pane interface and holds
 // their lifetime; its print job, its Ctrl+wheel zoom and the profile's download router are
-// rooms of their own.
+// rooms of their own, and so is its context menu.
 //
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
 // The pane deletes its page (in release() or its destructor) while the profile still
@@ -43,6 +43,7 @@ public:
     void Refresh() override;
     void PrintWithPrompt() override;
     bool hasDocument() const override;
+    bool isLoading() const override { return loading_; }
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -66,6 +67,7 @@ public:
 private:
     void connectPage();
     void triggerPageAction(int action);
+    void handlePageLoadStarted();
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
     void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
@@ -78,6 +80,7 @@ private:
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
     bool hasDocument_ = false;
+    bool loading_ = false;
     QString lastFindText_;
     qreal zoom_ = 1.0;
 };

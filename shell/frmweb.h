@@ -6,7 +6,9 @@
 #include "core/status.h"
 #include "files/statefolder.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <functional>
 #include <memory>
 
@@ -101,6 +103,7 @@ private:
     void wireEvents();
     void setTabOrder();
     void createPageKeys();
+    void updatePageKeys();
     account::LoginContext loginContext();
 
     // Menus; tests find them by their object names.
@@ -132,4 +135,6 @@ private:
     browsing::Commands* commands_;
     browsing::PageEvents* pageEvents_;
     std::unique_ptr<DownloadsWindow> downloads_;
+    // Keys in no menu that are the window's only at times, with the test for it.
+    QList<QPair<QAction*, std::function<bool()>>> conditionalKeys_;
 };

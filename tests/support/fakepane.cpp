@@ -122,5 +122,13 @@ void FakePane::fireDownloadAccepted(DownloadItem* item) { emit downloadAccepted(
 void FakePane::fireRendererGone()
 {
     hasDocument_ = false;
+    loading_ = false;
     emit rendererGone();
+}
+
+QList<PaneContextMenu::Entry> FakePane::fireContextMenuRequested(const QUrl& linkUrl)
+{
+    PaneContextMenu menu(linkUrl, url_);
+    emit contextMenuRequested(menu);
+    return menu.entries();
 }

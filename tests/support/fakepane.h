@@ -31,6 +31,7 @@ public:
     void Refresh() override;
     void PrintWithPrompt() override;
     bool hasDocument() const override { return hasDocument_; }
+    bool isLoading() const override { return loading_; }
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -51,7 +52,6 @@ public:
     bool released() const { return released_; }
     // The room at the top that the page gave up, by reservePageTop.
     int reservedTop() const { return reservedTop_; }
-    bool loading() const { return loading_; }
     void clearCalls();
 
     void fireLinkHovered(const QString& url);
@@ -72,6 +72,9 @@ public:
     void fireDownloadAccepted(DownloadItem* item);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
+    // The page's context menu opens on linkUrl (empty: not on a link); the entries the
+    // handlers added.
+    QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
 
 private:
     QPointer<QWidget> widget_;

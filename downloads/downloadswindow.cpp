@@ -76,10 +76,7 @@ DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qin
       shell_(shell), now_(std::move(now))
 {
     setFrameShape(QFrame::StyledPanel);
-    const QString fileName = QFileInfo(item->filePath()).fileName();
-    name->setText(fileName);
     name->setTextFormat(Qt::PlainText);
-    name->setToolTip(item->filePath());
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
@@ -87,9 +84,6 @@ DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qin
     sizeText->setWordWrap(true);
     speedText->setTextFormat(Qt::PlainText);
     progress->setTextVisible(false);
-    progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
-    for (QPushButton* b : {cancelButton, openButton, folderButton, retryButton})
-        b->setAccessibleName(QStringLiteral("%1 %2").arg(b->text(), fileName));
 
     auto* text = new QVBoxLayout;
     text->addWidget(name);
@@ -113,6 +107,22 @@ DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qin
     handleItemChanged();
 }
 
+// The file's name, and the path as its tip; a finished download may have taken another name
+// than the one chosen.
+void DownloadRow::showName()
+{
+    const QString path = item_->filePath();
+    if (path == shownPath_)
+        return;
+    shownPath_ = path;
+    const QString fileName = QFileInfo(path).fileName();
+    name->setText(fileName);
+    name->setToolTip(path);
+    progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
+    for (QPushButton* b : {cancelButton, openButton, folderButton, retryButton})
+        b->setAccessibleName(QStringLiteral("%1 %2").arg(b->text(), fileName));
+}
+
 // The speed over the last whole sampling interval; the time left follows from it.
 void DownloadRow::sample()
 {
@@ -133,6 +143,7 @@ void DownloadRow::sample()
 
 void DownloadRow::handleItemChanged()
 {
+    showName();
     const DownloadItem::State state = item_->state();
     const qint64 received = item_->receivedBytes();
     const qint64 total = item_->totalBytes();

@@ -38,11 +38,13 @@ public:
 
 private:
     void handleItemChanged();
+    void showName();
     void sample();
 
     DownloadItem* const item_;
     ShellOpen& shell_;
     const std::function<qint64()> now_;
+    QString shownPath_;
     qint64 sampleTime_ = -1;
     qint64 sampleBytes_ = 0;
     double bytesPerSecond_ = -1;

@@ -1,6 +1,7 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "engine/downloadgate.h"
 #include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
@@ -31,7 +32,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
       view_(new QWebEngineView(container_)), page_(new WebPage(profile, prompts, view_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
-          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this))
+          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
+      downloadGate_(new DownloadGate(this))
 {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,6 +42,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     view_->setPage(page_);
     connectPage();
     wheelZoom_->watch(view_);
+    downloadGate_->watch(view_);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
 }
@@ -79,8 +82,11 @@ void WebEnginePane::setServiceHost(const QString& host)
         page_->setServiceHost(host);
 }
 
+// The program's own loads and history steps are the user's: the next page may ask for a
+// download once.
 void WebEnginePane::load(const QUrl& url)
 {
+    downloadGate_->open();
     if (page_)
         page_->load(url);
 }
@@ -89,6 +95,7 @@ void WebEnginePane::post(const QUrl& url, const QByteArray& body, const HeaderLi
 {
     if (!page_)
         return;
+    downloadGate_->open();
     // Built in this one object: a copy of a request loses its post data in Qt 6.4.
     QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
     request.setPostData(body);
@@ -101,6 +108,7 @@ QUrl WebEnginePane::url() const { return page_ ? page_->url() : QUrl(); }
 
 void WebEnginePane::triggerPageAction(int action)
 {
+    downloadGate_->open();
     if (page_)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
@@ -131,6 +139,7 @@ void WebEnginePane::release()
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;
     wheelZoom_->unwatch(view_);
+    downloadGate_->unwatch(view_);
     delete view_;
 }
 
@@ -162,6 +171,8 @@ void WebEnginePane::setZoomFactor(qreal factor)
         page_->setZoomFactor(zoom_);
 }
 
+bool WebEnginePane::passDownloadGate() { return downloadGate_->pass(); }
+
 bool WebEnginePane::allowsDownload()
 {
     PaneDecision decision;
@@ -170,6 +181,8 @@ bool WebEnginePane::allowsDownload()
 }
 
 void WebEnginePane::acceptDownload(DownloadItem* item) { emit downloadAccepted(item); }
+
+void WebEnginePane::refuseDownload(const QString& text) { emit downloadRefused(text); }
 
 void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
 {

@@ -277,9 +277,12 @@ void frmWeb::wireEvents()
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
     connect(TabStrip1, &TabStrip::Click, commands_, &browsing::Commands::hideFindBars);
-    for (BrowserPane* pane : {Web, Web2})
+    for (BrowserPane* pane : {Web, Web2}) {
         connect(pane, &BrowserPane::downloadAccepted, downloads_.get(),
                 &DownloadsWindow::addDownload);
+        connect(pane, &BrowserPane::downloadRefused, StatusBar1,
+                [this](const QString& text) { StatusBar1->setPanelText(1, text); });
+    }
     createPageKeys();
 }
 

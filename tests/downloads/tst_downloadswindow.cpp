@@ -37,6 +37,8 @@ public:
         emit changed();
     }
 
+    void setPath(QString path) { path_ = std::move(path); }
+
     int cancels = 0;
     int retries = 0;
 
@@ -171,6 +173,20 @@ private slots:
         row->folderButton->click();
         QCOMPARE(shell_.opened, (QStringList{"/tmp/reports/export.zip", "/tmp/reports"}));
         QCOMPARE(item->cancels, 1);
+    }
+
+    // The chosen name was taken meanwhile: the row names, and opens, the file it became.
+    void finishedUnderAnotherNameShowsThatName()
+    {
+        FakeDownload* item = add("/tmp/reports/report.pdf");
+        DownloadRow* row = window_->rows().first();
+        item->setPath("/tmp/reports/report (1).pdf");
+        item->set(DownloadItem::State::Finished, 10, 10);
+        QCOMPARE(row->name->text(), QStringLiteral("report (1).pdf"));
+        QCOMPARE(row->name->toolTip(), QStringLiteral("/tmp/reports/report (1).pdf"));
+        QCOMPARE(row->openButton->accessibleName(), QStringLiteral("Open report (1).pdf"));
+        row->openButton->click();
+        QCOMPARE(shell_.opened, QStringList{"/tmp/reports/report (1).pdf"});
     }
 
     void newestFirstAndTheNextDownloadReopensTheWindow()

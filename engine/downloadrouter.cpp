@@ -16,10 +16,15 @@
 
 namespace {
 
+// A free name beside path for the partial file: path + ".part", or with a number. While it
+// runs the engine writes to that name + ".download", which must be free too.
 QString partialPathFor(const QString& path, const std::function<bool(const QString&)>& taken)
 {
+    const auto free = [&taken](const QString& candidate) {
+        return !taken(candidate) && !fileIdentity(candidate + QStringLiteral(".download"));
+    };
     QString candidate = path + QStringLiteral(".part");
-    for (int n = 1; taken(candidate) && n < 1000; ++n)
+    for (int n = 1; !free(candidate) && n < 1000; ++n)
         candidate = QStringLiteral("%1.%2.part").arg(path).arg(n);
     return candidate;
 }

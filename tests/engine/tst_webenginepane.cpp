@@ -571,6 +571,7 @@ void tst_WebEnginePane::cancelledRetryNeverTakesTheNextDownload()
                        attachment("attachment; filename=\"again.bin\"", kDownloadBody, true));
     prompts.savePath = downloadsDir.filePath("again.bin");
     QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
     QVERIFY(pane->Navigate(address("/again.bin")).ok());
     QTRY_COMPARE(announced.size(), 1);
     DownloadItem* first = accepted(announced).first();
@@ -590,6 +591,7 @@ void tst_WebEnginePane::cancelledRetryNeverTakesTheNextDownload()
     QCOMPARE(first->state(), DownloadItem::State::Cancelled);
     QCOMPARE(prompts.suggestedPaths.size(), 1);
     QCOMPARE(announced.size(), 1);
+    QCOMPARE(refused.size(), 0);
 
     QVERIFY(pane->Navigate(address("/again.bin")).ok());
     QTRY_COMPARE(announced.size(), 2);

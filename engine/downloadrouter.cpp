@@ -14,6 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+
 namespace {
 
 // A free name beside path for the partial file: path + ".part", or with a number. While it
@@ -52,6 +54,15 @@ void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* r
 {
     if (takeRetried(request))
         return;
+    // Qt 6.4 cannot tell a request whose page is gone, and asking it for its page then
+    // crashes: with no pane showing a page it cannot be a pane's anyway.
+    panes_.removeAll(nullptr);
+    if (std::none_of(panes_.cbegin(), panes_.cend(),
+                     [](const QPointer<WebEnginePane>& pane) { return pane->page(); })) {
+        qCInfo(lcEngine) << "download dropped: no pane shows a page";
+        request->cancel();
+        return;
+    }
     if (!request->page()) {
         qCInfo(lcEngine) << "download dropped: no page started it";
         return;

@@ -168,6 +168,7 @@ private slots:
     void retryAfterARedirectFinishesInItsOwnRow();
     void cancelledRetryNeverTakesTheNextDownload();
     void scriptDownloadsWaitForTheUser();
+    void downloadOfAReleasedPageIsDropped();
     void newWindowLinkOpensInTheSamePane();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
@@ -647,6 +648,29 @@ void tst_WebEnginePane::scriptDownloadsWaitForTheUser()
     // Keys held along the way are no action of the user's.
     QTest::keyClick(view()->focusProxy(), Qt::Key_Shift);
     burst(3);
+}
+
+// A download whose page was let go before the server answered reaches the profile with no
+// page behind it: it is dropped, without a prompt and without asking the request for its page.
+void tst_WebEnginePane::downloadOfAReleasedPageIsDropped()
+{
+    CannedResponse late = attachment("attachment; filename=\"late.bin\"");
+    late.delayMs = 1000;
+    server.setResponse("/late.bin", late);
+    server.setPage("/late-link",
+                   "<html><body><a id=\"a\" href=\"/late.bin\" download>x</a>"
+                   "<script>document.getElementById('a').click();</script>"
+                   "</body></html>");
+    QPointer<QWebEngineDownloadRequest> download;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&download](QWebEngineDownloadRequest* request) { download = request; });
+    loadPage("/late-link");
+    QTRY_COMPARE(server.requestsFor("/late.bin").size(), 1);
+    pane->release();
+
+    QTRY_VERIFY(download);
+    QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadCancelled);
+    QVERIFY(prompts.suggestedPaths.isEmpty());
 }
 
 void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()

@@ -47,7 +47,7 @@ void EngineDownload::cancel()
         return;
     // A retry still on its way has no request to cancel: the row ends here, and the
     // request, when it comes, finds no row waiting.
-    if (request_ && retryToken_.isEmpty())
+    if (request_)
         request_->cancel();
     else
         end(State::Cancelled);

@@ -2,6 +2,7 @@
 #include "engine/logging.h"
 
 #include "engine/contextmenu.h"
+#include "engine/downloadgate.h"
 #include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
@@ -32,7 +33,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
       view_(new QWebEngineView(container_)), page_(new WebPage(profile, prompts, view_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
-          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this))
+          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
+      downloadGate_(new DownloadGate(this))
 {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +44,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     connectPage();
     wheelZoom_->watch(view_);
     new ContextMenu(this, view_);
+    downloadGate_->watch(view_);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
 }
@@ -81,8 +84,11 @@ void WebEnginePane::setServiceHost(const QString& host)
         page_->setServiceHost(host);
 }
 
+// The program's own loads and history steps are the user's: the next page may ask for a
+// download once.
 void WebEnginePane::load(const QUrl& url)
 {
+    downloadGate_->open();
     if (page_)
         page_->load(url);
 }
@@ -91,6 +97,7 @@ void WebEnginePane::post(const QUrl& url, const QByteArray& body, const HeaderLi
 {
     if (!page_)
         return;
+    downloadGate_->open();
     // Built in this one object: a copy of a request loses its post data in Qt 6.4.
     QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
     request.setPostData(body);
@@ -103,6 +110,7 @@ QUrl WebEnginePane::url() const { return page_ ? page_->url() : QUrl(); }
 
 void WebEnginePane::triggerPageAction(int action)
 {
+    downloadGate_->open();
     if (page_)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
@@ -134,6 +142,7 @@ void WebEnginePane::release()
     // Deleting the page ends its web contents, and with them its renderer process.
     delete page_;
     wheelZoom_->unwatch(view_);
+    downloadGate_->unwatch(view_);
     delete view_;
 }
 
@@ -165,6 +174,8 @@ void WebEnginePane::setZoomFactor(qreal factor)
         page_->setZoomFactor(zoom_);
 }
 
+bool WebEnginePane::passDownloadGate() { return downloadGate_->pass(); }
+
 bool WebEnginePane::allowsDownload()
 {
     PaneDecision decision;
@@ -179,6 +190,7 @@ void WebEnginePane::reservePageTop(int height)
     if (container_ && container_->layout())
         container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
 }
+void WebEnginePane::refuseDownload(const QString& text) { emit downloadRefused(text); }
 
 void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
 {

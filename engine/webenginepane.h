@@ -2,8 +2,8 @@
 // The browser pane on Qt WebEngine: one QWebEngineView showing one WebPage (the page's
 // policy lives there), built on the program's persistent profile, inside a plain
 // container widget. The pane adapts the view and the page to the pane interface and holds
-// their lifetime; its print job, its Ctrl+wheel zoom and the profile's download router are
-// rooms of their own, and so is its context menu.
+// their lifetime; its print job, its Ctrl+wheel zoom, its context menu, its download gate and
+// the profile's download router are rooms of their own.
 //
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
 // The pane deletes its page (in release() or its destructor) while the profile still
@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+class DownloadGate;
 class EnginePrompts;
 class PrintJob;
 class QWebEngineFindTextResult;
@@ -58,11 +59,14 @@ public:
     // no prompt. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
 
-    // For the profile's download router: the prompts to ask where to save; whether the
-    // downloadRequested handlers let a download go ahead; an accepted download to announce.
+    // For the profile's download router: the prompts to ask where to save; whether the page
+    // may ask for a download now (engine/downloadgate.h); whether the downloadRequested
+    // handlers let it go ahead; an accepted download to announce; a refused one to tell.
     EnginePrompts* prompts() const { return prompts_; }
+    bool passDownloadGate();
     bool allowsDownload();
     void acceptDownload(DownloadItem* item);
+    void refuseDownload(const QString& text);
 
 private:
     void connectPage();
@@ -79,6 +83,7 @@ private:
     QPointer<WebPage> page_;
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
+    DownloadGate* const downloadGate_;
     bool hasDocument_ = false;
     bool loading_ = false;
     QString lastFindText_;

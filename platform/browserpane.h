@@ -95,6 +95,9 @@ signals:
     // A download the user accepted is under way. The item is the pane's child until a
     // receiver takes it (setParent).
     void downloadAccepted(DownloadItem* item);
+    // A download was dropped before the user was asked (the page started it by itself, or
+    // another save prompt was open); text says so, for the status bar.
+    void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
     // The page's context menu is opening (a right click, the Menu key, Shift+F10);

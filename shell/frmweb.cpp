@@ -278,9 +278,13 @@ void frmWeb::wireEvents()
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
     connect(TabStrip1, &TabStrip::Click, commands_, &browsing::Commands::hideFindBars);
-    for (BrowserPane* pane : {Web, Web2})
+    for (BrowserPane* pane : {Web, Web2}) {
         connect(pane, &BrowserPane::downloadAccepted, downloads_.get(),
                 &DownloadsWindow::addDownload);
+        connect(pane, &BrowserPane::downloadRefused, StatusBar1,
+                [this](const QString& text) { StatusBar1->setPanelText(1, text); });
+    }
+
     // A handler adds to the menu before it shows: a direct connection only.
     connect(Web, &BrowserPane::contextMenuRequested, commands_,
             &browsing::Commands::Web_ContextMenu, Qt::DirectConnection);

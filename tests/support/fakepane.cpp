@@ -119,6 +119,8 @@ void FakePane::fireFindTextFinished(int activeMatch, int numberOfMatches)
 
 void FakePane::fireDownloadAccepted(DownloadItem* item) { emit downloadAccepted(item); }
 
+void FakePane::fireDownloadRefused(const QString& text) { emit downloadRefused(text); }
+
 void FakePane::fireRendererGone()
 {
     hasDocument_ = false;

@@ -70,6 +70,7 @@ public:
     void fireLoad(const QString& url);
     void fireFindTextFinished(int activeMatch, int numberOfMatches);
     void fireDownloadAccepted(DownloadItem* item);
+    void fireDownloadRefused(const QString& text);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
     // The page's context menu opens on linkUrl (empty: not on a link); the entries the

@@ -2,6 +2,7 @@
 #include "browsing/logging.h"
 
 #include "files/textfiles.h"
+#include "platform/addressbox.h"
 #include "platform/browserpane.h"
 #include "platform/findbar.h"
 #include "platform/shellopen.h"
@@ -9,13 +10,17 @@
 #include "platform/zoomsteps.h"
 #include "tools/sitequeries.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 #include <array>
 #include <utility>
 
 namespace browsing {
 
 Commands::Commands(CommandContext context, QObject* parent)
-    : QObject(parent), c_(std::move(context)), Web(c_.Web), Web2(c_.Web2), TabStrip1(c_.TabStrip1)
+    : QObject(parent), c_(std::move(context)), Web(c_.Web), Web2(c_.Web2), TabStrip1(c_.TabStrip1),
+      Urlbox(c_.Urlbox)
 {}
 
 // Toolbars: the key picks the action; a failure inside an action is ignored. Both
@@ -174,6 +179,82 @@ void Commands::hideFindBars()
         if (bar)
             bar->dismiss();
     }
+}
+
+void Commands::goToAddressBox()
+{
+    if (!TabStrip1 || !Urlbox)
+        return;
+    TabStrip1->selectTab(2);
+    Urlbox->setFocus(Qt::ShortcutFocusReason);
+    Urlbox->lineEdit()->selectAll();
+}
+
+void Commands::showOtherPane()
+{
+    if (!TabStrip1)
+        return;
+    BrowserPane* const before = selectedPane();
+    const QWidget* page = before ? before->widget() : nullptr;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onPage = page && focus && (focus == page || page->isAncestorOf(focus));
+    TabStrip1->selectTab(TabStrip1->SelectedIndex() == 1 ? 2 : 1);
+    if (BrowserPane* now = selectedPane(); onPage && now)
+        now->widget()->setFocus(Qt::TabFocusReason);
+}
+
+bool Commands::escapeStops() const
+{
+    const BrowserPane* pane = selectedPane();
+    const FindBar* bar = findBarOf(pane);
+    return pane && pane->isLoading() && !(bar && bar->isOpen());
+}
+
+// On a link: the site queries for the link's address; in the service pane also opening
+// the link in the site browser. Elsewhere on a site-browser page: the site queries for
+// the page's address. The service's own pages are not a site to ask about.
+void Commands::Web_ContextMenu(PaneContextMenu& menu)
+{
+    if (menu.isOnLink())
+        addQueryEntries(menu, menu.linkUrl(), kSiteInfoForLink, kLinksToLink);
+    else if (!menu.pageUrl().isEmpty())
+        addQueryEntries(menu, menu.pageUrl(), kSiteInfoForPage, kLinksToPage);
+}
+
+void Commands::Web2_ContextMenu(PaneContextMenu& menu)
+{
+    if (!menu.isOnLink())
+        return;
+    const QString link = menu.linkUrl().toString(QUrl::FullyEncoded);
+    menu.addEntry(QString::fromLatin1(kOpenLinkInSiteBrowser), this,
+                  [this, link] { openInSiteBrowser(link); });
+    addQueryEntries(menu, menu.linkUrl(), kSiteInfoForLink, kLinksToLink);
+}
+
+// The address as the address box shows a page's: fully encoded, so it always packs.
+void Commands::addQueryEntries(PaneContextMenu& menu, const QUrl& address, const char* siteInfo,
+                               const char* linksTo)
+{
+    const QString text = address.toString(QUrl::FullyEncoded);
+    for (const auto& [caption, query] : {std::pair{siteInfo, tools::SiteQuery::SiteInfo},
+                                         std::pair{linksTo, tools::SiteQuery::LinksToUrl}}) {
+        menu.addEntry(QString::fromLatin1(caption), this, [this, query = query, text] {
+            if (c_.siteQueries)
+                (void)c_.siteQueries->sendFor(query, text);
+        });
+    }
+}
+
+// As Home: nothing changes when the pane refuses the address.
+void Commands::openInSiteBrowser(const QString& address)
+{
+    if (!Web || !TabStrip1)
+        return;
+    if (Status opened = Web->Navigate(address); !opened) {
+        qCInfo(lcBrowsing) << "the site-browser pane refused a link" << opened.failure();
+        return;
+    }
+    TabStrip1->selectTab(2);
 }
 
 // The shell's answer is not examined: a missing file or handler shows nothing.

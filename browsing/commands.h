@@ -1,15 +1,18 @@
 #pragma once
-// The menu commands, the two toolbars and the window's keys in no menu. The toolbars act
-// on their own pane; the menu's pane commands and the keys act on the pane of the selected
-// tab. Home and the site queries are shared: a toolbar runs the menu item's own handler.
+// The menu commands, the two toolbars, the window's keys in no menu and the program's
+// entries in the pages' context menus. The toolbars act on their own pane; the menu's pane
+// commands and the keys act on the pane of the selected tab. Home and the site queries are
+// shared: a toolbar runs the menu item's own handler.
 #include "core/status.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
+class AddressBox;
 class BrowserPane;
 class FindBar;
+class PaneContextMenu;
 class ShellOpen;
 class TabStrip;
 namespace tools {
@@ -20,6 +23,13 @@ namespace browsing {
 
 inline constexpr char kFaqPage[] = "/faq.cfm";
 
+// The program's entries in a page's context menu.
+inline constexpr char kSiteInfoForLink[] = "Get site info for this link";
+inline constexpr char kLinksToLink[] = "Get links to this link";
+inline constexpr char kOpenLinkInSiteBrowser[] = "Open link in Site Browser";
+inline constexpr char kSiteInfoForPage[] = "Get site info";
+inline constexpr char kLinksToPage[] = "Get links to URL";
+
 struct CommandContext {
     QString appFolder;    // help.html
     QString stateFolder;  // setHomepage.txt
@@ -27,6 +37,7 @@ struct CommandContext {
     BrowserPane* Web = nullptr;
     BrowserPane* Web2 = nullptr;
     TabStrip* TabStrip1 = nullptr;
+    AddressBox* Urlbox = nullptr;
     // The find bar over each pane's page.
     FindBar* WebFindBar = nullptr;
     FindBar* Web2FindBar = nullptr;
@@ -65,6 +76,19 @@ public:
     // Hides both find bars (a tab change does).
     void hideFindBars();
 
+    // Keys in no menu. The site-browser pane comes to the front, through the tab strip,
+    // with the cursor in the address box and its text selected.
+    void goToAddressBox();
+    // The other pane comes to the front, through the tab strip; the keyboard stays on
+    // the page when it was there.
+    void showOtherPane();
+    // Whether Esc stops: the pane in view is loading and its find bar is closed.
+    bool escapeStops() const;
+
+    // The program's entries in each pane's context menu.
+    void Web_ContextMenu(PaneContextMenu& menu);
+    void Web2_ContextMenu(PaneContextMenu& menu);
+
 private:
     using PaneCommand = void (BrowserPane::*)();
     BrowserPane* paneOfTab(int index) const;
@@ -73,11 +97,15 @@ private:
     void onSelectedPane(PaneCommand command);
     void openHelpFile();
     Status openInServicePane(const QString& address);
+    void addQueryEntries(PaneContextMenu& menu, const QUrl& address, const char* siteInfo,
+                         const char* linksTo);
+    void openInSiteBrowser(const QString& address);
 
     CommandContext c_;
     QPointer<BrowserPane> Web;
     QPointer<BrowserPane> Web2;
     QPointer<TabStrip> TabStrip1;
+    QPointer<AddressBox> Urlbox;
 };
 
 }

@@ -130,12 +130,8 @@ DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qin
       item_(item), shell_(shell), now_(std::move(now)), ticker_(new QTimer(this))
 {
     setFrameShape(QFrame::StyledPanel);
-    const QString fileName = QFileInfo(item->filePath()).fileName();
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
-    name->setText(fileName);
-    name->setToolTip(item->filePath());
-    name->setAccessibleDescription(item->filePath());
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
@@ -148,16 +144,13 @@ DownloadRow::DownloadRow(DownloadItem* item, ShellOpen& shell, std::function<qin
     notice->setWordWrap(true);
     notice->hide();
     progress->setTextVisible(false);
-    progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
     removeButton->setToolTip(QStringLiteral("Remove from the list"));
     // One column of buttons of one width, whichever of them a state shows.
     int buttonWidth = 0;
     for (QPushButton* b : buttons())
         buttonWidth = qMax(buttonWidth, b->sizeHint().width());
-    for (QPushButton* b : buttons()) {
-        b->setAccessibleName(QStringLiteral("%1 %2").arg(b->text(), fileName));
+    for (QPushButton* b : buttons())
         b->setMinimumWidth(buttonWidth);
-    }
 
     auto* text = new QVBoxLayout;
     text->addWidget(name);
@@ -212,6 +205,23 @@ void DownloadRow::openWithDesktop(const QString& path, const QString& failure)
     notice->setVisible(!opened);
 }
 
+// The file's name, the path as its tip and description; a finished download may have
+// taken another name than the one chosen.
+void DownloadRow::showName()
+{
+    const QString path = item_->filePath();
+    if (path == shownPath_)
+        return;
+    shownPath_ = path;
+    const QString fileName = QFileInfo(path).fileName();
+    name->setText(fileName);
+    name->setToolTip(path);
+    name->setAccessibleDescription(path);
+    progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
+    for (QPushButton* b : buttons())
+        b->setAccessibleName(QStringLiteral("%1 %2").arg(b->text(), fileName));
+}
+
 // One more point of (time, bytes received). The first point is the first report of data:
 // what arrived before it (while the save prompt was open, say) came in no known time.
 void DownloadRow::sample()
@@ -244,6 +254,7 @@ double DownloadRow::bytesPerSecond() const
 
 void DownloadRow::handleItemChanged()
 {
+    showName();
     const DownloadItem::State state = item_->state();
     const qint64 received = item_->receivedBytes();
     const qint64 total = item_->totalBytes();

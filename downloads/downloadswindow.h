@@ -68,6 +68,7 @@ signals:
 private:
     void handleItemChanged();
     void openWithDesktop(const QString& path, const QString& failure);
+    void showName();
     void sample();
     double bytesPerSecond() const;
 
@@ -82,6 +83,7 @@ private:
     // Re-measures once a second while running, so a stalled download's speed falls.
     QTimer* const ticker_;
     QList<Sample> samples_;
+    QString shownPath_;
 };
 
 class DownloadsWindow : public QWidget {

@@ -5,17 +5,6 @@
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 
-#include <filesystem>
-#include <system_error>
-
-QString partialPathFor(const QString& path)
-{
-    QString candidate = path + QStringLiteral(".part");
-    for (int n = 1; QFileInfo::exists(candidate) && n < 1000; ++n)
-        candidate = QStringLiteral("%1.%2.part").arg(path).arg(n);
-    return candidate;
-}
-
 EngineDownload::EngineDownload(QString filePath, QUrl url, Refetch refetch, QObject* parent)
     : DownloadItem(parent), filePath_(std::move(filePath)), url_(std::move(url)),
       refetch_(std::move(refetch))
@@ -27,17 +16,17 @@ EngineDownload::~EngineDownload()
         request_->disconnect(this);
 }
 
-void EngineDownload::attach(QWebEngineDownloadRequest* request)
+void EngineDownload::attach(QWebEngineDownloadRequest* request, const QString& partialPath)
 {
     if (request_)
         request_->disconnect(this);
     request_ = request;
-    awaitingRetry_ = false;
+    retryToken_.clear();
     state_ = State::Running;
     reason_.clear();
     received_ = 0;
     total_ = 0;
-    partialPath_ = partialPathFor(filePath_);
+    partialPath_ = partialPath;
     const QFileInfo partial(partialPath_);
     request->setDownloadDirectory(partial.absolutePath());
     request->setDownloadFileName(partial.fileName());
@@ -47,31 +36,46 @@ void EngineDownload::attach(QWebEngineDownloadRequest* request)
             &EngineDownload::handleRequestProgress);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this,
             &EngineDownload::handleRequestProgress);
+    connect(request, &QObject::destroyed, this, &EngineDownload::handleRequestDestroyed);
     request->accept();
     emit changed();
 }
 
 void EngineDownload::cancel()
 {
-    if (state_ == State::Running && request_)
+    if (state_ != State::Running)
+        return;
+    // A retry still on its way has no request to cancel: the row ends here, and the
+    // request, when it comes, finds no row waiting.
+    if (request_)
         request_->cancel();
+    else
+        end(State::Cancelled);
 }
 
 void EngineDownload::retry()
 {
-    if ((state_ != State::Failed && state_ != State::Cancelled) || awaitingRetry_)
+    if (state_ != State::Failed && state_ != State::Cancelled)
         return;
-    awaitingRetry_ = true;
-    if (!refetch_ || !refetch_(this)) {
-        awaitingRetry_ = false;
-        fail(QStringLiteral("The page that started this download is closed."));
-        return;
-    }
+    if (request_)
+        request_->disconnect(this);
+    request_ = nullptr;
     state_ = State::Running;
     reason_.clear();
     received_ = 0;
     total_ = 0;
+    retryToken_ = refetch_ ? refetch_(this) : QString();
+    if (retryToken_.isEmpty()) {
+        end(State::Failed, QStringLiteral("The page that started this download is closed."));
+        return;
+    }
     emit changed();
+}
+
+void EngineDownload::abandonRetry()
+{
+    if (state_ == State::Running && !retryToken_.isEmpty())
+        end(State::Failed, QStringLiteral("The page that started this download is closed."));
 }
 
 void EngineDownload::handleRequestProgress()
@@ -95,12 +99,11 @@ void EngineDownload::handleRequestStateChanged()
             break;
         case QWebEngineDownloadRequest::DownloadCancelled:
             removePartial();
-            state_ = State::Cancelled;
-            emit changed();
+            end(State::Cancelled);
             break;
         case QWebEngineDownloadRequest::DownloadInterrupted:
             removePartial();
-            fail(request_->interruptReasonString());
+            end(State::Failed, request_->interruptReasonString());
             break;
         default:
             handleRequestProgress();
@@ -108,29 +111,38 @@ void EngineDownload::handleRequestStateChanged()
     }
 }
 
+void EngineDownload::handleRequestDestroyed()
+{
+    if (state_ == State::Running && retryToken_.isEmpty())
+        end(State::Failed, QStringLiteral("The download stopped."));
+}
+
 // The engine may have settled on another name for the partial file than the one asked.
 void EngineDownload::finish()
 {
     const QString written =
         QDir(request_->downloadDirectory()).filePath(request_->downloadFileName());
-    std::error_code error;
-    // Replaces a file already there in one step, as the save prompt agreed.
-    std::filesystem::rename(QFile::encodeName(written).toStdString(),
-                            QFile::encodeName(filePath_).toStdString(), error);
-    if (error) {
-        QFile::remove(written);
-        fail(QStringLiteral("Could not save the file: %1")
-                 .arg(QString::fromStdString(error.message())));
+    const Result<QString> moved = moveToFreeName(written, filePath_, replaceable_);
+    if (!moved) {
+        end(State::Failed,
+            QStringLiteral("Could not save it as %1: %2. What was downloaded is kept in %3.")
+                .arg(QFileInfo(filePath_).fileName(), moved.failure().message,
+                     QDir::toNativeSeparators(written)));
         return;
     }
-    state_ = State::Finished;
-    emit changed();
+    filePath_ = moved.value();
+    end(State::Finished);
 }
 
-void EngineDownload::fail(const QString& reason)
+// Every end: no retry is awaited any more and nothing is written.
+void EngineDownload::end(State state, const QString& reason)
 {
-    state_ = State::Failed;
-    reason_ = reason.isEmpty() ? QStringLiteral("The download failed.") : reason;
+    state_ = state;
+    retryToken_.clear();
+    partialPath_.clear();
+    reason_ = state != State::Failed ? QString()
+              : reason.isEmpty()     ? QStringLiteral("The download failed.")
+                                     : reason;
     emit changed();
 }
 

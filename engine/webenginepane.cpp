@@ -2,6 +2,8 @@
 #include "engine/logging.h"
 
 #include "core/typedaddress.h"
+#include "engine/contextmenu.h"
+#include "engine/downloadgate.h"
 #include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
@@ -23,7 +25,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
       container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
-          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this))
+          [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
+      downloadGate_(new DownloadGate(this))
 {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -32,6 +35,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     pages_.append(makePage());
     show(pages_.first());
     wheelZoom_->watch(view_);
+    new ContextMenu(this, view_);
+    downloadGate_->watch(view_);
     connect(printJob_, &PrintJob::finished, this, &WebEnginePane::handlePrintJobFinished);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
@@ -67,7 +72,7 @@ void WebEnginePane::show(WebPage* page)
     if (hidden && hidden->lifecycleState() == QWebEnginePage::LifecycleState::Active)
         hidden->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     page->setZoomFactor(zoom_);
-    connect(page, &QWebEnginePage::loadStarted, this, &BrowserPane::loadStarted);
+    connect(page, &QWebEnginePage::loadStarted, this, &WebEnginePane::handlePageLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEnginePane::handlePageLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::handlePageLoadingChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &BrowserPane::urlChanged);
@@ -94,6 +99,11 @@ QWidget* WebEnginePane::widget() { return container_; }
 QWebEngineView* WebEnginePane::view() const { return view_; }
 
 QWebEnginePage* WebEnginePane::page() const { return page_; }
+
+bool WebEnginePane::holdsPage(const QWebEnginePage* page) const
+{
+    return page && std::find(pages_.cbegin(), pages_.cend(), page) != pages_.cend();
+}
 
 void WebEnginePane::setServiceHost(const QString& host)
 {
@@ -164,13 +174,15 @@ void WebEnginePane::GoForward()
 }
 
 // The engine acts on its debug addresses before any navigation check of the page: they
-// are stopped here, whatever called load.
+// are stopped here, whatever called load. The program's own loads and history steps are
+// the user's: the next page may ask for a download once.
 void WebEnginePane::load(const QUrl& url)
 {
     if (!isWebAddress(url)) {
         qCInfo(lcEngine) << "refused to open an address that is not a web address";
         return;
     }
+    downloadGate_->open();
     if (page_)
         page_->load(url);
 }
@@ -179,6 +191,7 @@ void WebEnginePane::post(const QUrl& url, const QByteArray& body, const HeaderLi
 {
     if (!page_)
         return;
+    downloadGate_->open();
     // Built in this one object: a copy of a request loses its post data in Qt 6.4.
     QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
     request.setPostData(body);
@@ -191,6 +204,7 @@ QUrl WebEnginePane::url() const { return page_ ? page_->url() : QUrl(); }
 
 void WebEnginePane::triggerPageAction(int action)
 {
+    downloadGate_->open();
     if (page_)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
@@ -232,10 +246,15 @@ void WebEnginePane::release()
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();
     page_->disconnect(this);
+    loading_ = false;
     // Deleting a page ends its web contents, and with them its renderer process.
     qDeleteAll(std::exchange(pages_, {}));
-    wheelZoom_->unwatch(view_);
-    delete view_;
+    // The view goes with the window when the window is deleted before the pane.
+    if (view_) {
+        wheelZoom_->unwatch(view_);
+        downloadGate_->unwatch(view_);
+        delete view_;
+    }
 }
 
 // Typing finds as it goes, each letter a new search; the engine still answers the searches
@@ -281,7 +300,11 @@ bool WebEnginePane::allowsDownload()
     return !decision.isCancelled();
 }
 
+bool WebEnginePane::passDownloadGate() { return downloadGate_->pass(); }
+
 void WebEnginePane::acceptDownload(DownloadItem* item) { emit downloadAccepted(item); }
+
+void WebEnginePane::refuseDownload(const QString& text) { emit downloadRefused(text); }
 
 void WebEnginePane::reservePageTop(int height)
 {
@@ -289,8 +312,15 @@ void WebEnginePane::reservePageTop(int height)
         container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
 }
 
+void WebEnginePane::handlePageLoadStarted()
+{
+    loading_ = true;
+    emit loadStarted();
+}
+
 void WebEnginePane::handlePageLoadFinished()
 {
+    loading_ = false;
     // The zoom is the pane's, whatever page or site it shows next.
     if (page_ && !qFuzzyCompare(page_->zoomFactor(), zoom_))
         page_->setZoomFactor(zoom_);
@@ -307,6 +337,7 @@ void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
 {
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
+    loading_ = false;
     if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
         emit rendererGone();
 }

@@ -2,8 +2,8 @@
 // The browser pane on Qt WebEngine: one QWebEngineView showing one WebPage at a time (the
 // page's policy lives there), built on the program's persistent profile, inside a plain
 // container widget. The pane adapts the view and its pages to the pane interface and holds
-// their lifetime; its print job, its Ctrl+wheel zoom and the profile's download router are
-// rooms of their own.
+// their lifetime; its print job, its Ctrl+wheel zoom, its context menu, its download gate and
+// the profile's download router are rooms of their own.
 //
 // A new window the user opens gets a page of its own, shown in place of the page that
 // opened it, which is kept (frozen, its state and form fields whole) so that Back returns
@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPointer>
 
+class DownloadGate;
 class EnginePrompts;
 class PrintJob;
 class QWebEngineLoadingInfo;
@@ -53,6 +54,7 @@ public:
     void Refresh() override;
     void PrintWithPrompt() override;
     bool hasDocument() const override;
+    bool isLoading() const override { return loading_; }
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -66,15 +68,21 @@ public:
     QWebEnginePage* page() const;
     // The pages kept alive, the shown one among them.
     int pageCount() const { return int(pages_.size()); }
+    // Whether the page is the shown one or one kept for Back (a download its user started
+    // may arrive after a new window took its place).
+    bool holdsPage(const QWebEnginePage* page) const;
     // The host of the service home address: a certificate error within its site is refused
     // with no prompt. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
 
-    // For the profile's download router: the prompts to ask where to save; whether the
-    // downloadRequested handlers let a download go ahead; an accepted download to announce.
+    // For the profile's download router: the prompts to ask where to save; whether the page
+    // may ask for a download now (engine/downloadgate.h); whether the downloadRequested
+    // handlers let it go ahead; an accepted download to announce; a refused one to tell.
     EnginePrompts* prompts() const { return prompts_; }
+    bool passDownloadGate();
     bool allowsDownload();
     void acceptDownload(DownloadItem* item);
+    void refuseDownload(const QString& text);
 
 private:
     WebPage* makePage();
@@ -84,6 +92,7 @@ private:
     void dropPagesAhead();
     void triggerPageAction(int action);
     void handlePageWindowRequested(QWebEngineNewWindowRequest& request);
+    void handlePageLoadStarted();
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
     void handlePageRenderProcessTerminated(int terminationStatus);
@@ -98,6 +107,7 @@ private:
     QPointer<WebPage> page_;
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
+    DownloadGate* const downloadGate_;
     QPointer<WebEnginePane> offSiteWindows_;
     QString serviceHost_;
     // Stop waits while the engine makes the page's PDF (engine/printjob.h).
@@ -105,4 +115,5 @@ private:
     // Counts the searches: only the newest one's answer is passed on.
     quint64 findSearch_ = 0;
     qreal zoom_ = 1.0;
+    bool loading_ = false;
 };

@@ -31,6 +31,12 @@ void AddressBox::appendItem(const QString& item)
 
 bool AddressBox::eventFilter(QObject* watched, QEvent* event)
 {
+    // Esc is the box's own key (its handlers see it), before any key of the window.
+    if (watched == this && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Escape)) {
+        event->accept();
+        return true;
+    }
     if (watched == this && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         int code = 0;

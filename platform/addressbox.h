@@ -1,7 +1,8 @@
 #pragma once
 // The address box: an editable text line with a drop-down list that only the
 // program appends to. No completion, duplicates kept, and Enter reported with the
-// text as typed, before the combo box itself handles the key.
+// text as typed, before the combo box itself handles the key. Esc stays the box's own
+// key while it has the keyboard.
 #include <QComboBox>
 
 class AddressBox : public QComboBox {

@@ -6,6 +6,7 @@
 #include "core/headerlines.h"
 #include "core/status.h"
 #include "platform/downloaditem.h"
+#include "platform/panecontextmenu.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -44,6 +45,8 @@ public:
     // Prints the shown page after the print prompt; does nothing without a document.
     virtual void PrintWithPrompt() = 0;
     virtual bool hasDocument() const = 0;
+    // From loadStarted until loadFinished: a load is under way that Stop would end.
+    virtual bool isLoading() const = 0;
     // Stops loading and lets go of the page and its renderer; the pane stays usable
     // as an object but shows nothing afterwards.
     virtual void release() = 0;
@@ -96,8 +99,15 @@ signals:
     // A download the user accepted is under way. The item is the pane's child until a
     // receiver takes it (setParent).
     void downloadAccepted(DownloadItem* item);
+    // A download was dropped before the user was asked (the page started it by itself, or
+    // another save prompt was open); text says so, for the status bar.
+    void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
     // A new window the user opened in another pane has opened here.
     void windowArrived();
+    // The page's context menu is opening (a right click, the Menu key, Shift+F10);
+    // handlers add their entries to it. Direct connections only: the menu is filled
+    // before it shows.
+    void contextMenuRequested(PaneContextMenu& menu);
 };

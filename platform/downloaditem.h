@@ -12,7 +12,9 @@ public:
     using QObject::QObject;
     ~DownloadItem() override = default;
 
-    // The full path the user chose. Only a finished download leaves a file there.
+    // The full path the user chose; once finished, the path the file took (the chosen
+    // name, or "name (n).ext" when that was taken meanwhile). Only a finished download
+    // leaves a file there.
     virtual QString filePath() const = 0;
     virtual State state() const = 0;
     virtual qint64 receivedBytes() const = 0;

@@ -46,7 +46,8 @@ FindBar::FindBar(BrowserPane* pane)
     field->setClearButtonEnabled(false);
     field->setMinimumWidth(180);
     result->setObjectName(QStringLiteral("findResult"));
-    result->setAccessibleName(QStringLiteral("Matches"));
+    // No accessible name of its own: a screen reader reads the count itself.
+    result->setAccessibleDescription(QStringLiteral("Matches"));
     result->setMinimumWidth(result->fontMetrics().horizontalAdvance(QStringLiteral("888 of 888")));
     previous->setObjectName(QStringLiteral("findPrevious"));
     next->setObjectName(QStringLiteral("findNext"));
@@ -77,11 +78,14 @@ FindBar::FindBar(BrowserPane* pane)
 
 void FindBar::open()
 {
+    const bool wasOpen = isOpen();
     show();
     place();
     raise();
     field->setFocus(Qt::ShortcutFocusReason);
     field->selectAll();
+    if (!wasOpen)
+        emit openChanged(true);
 }
 
 void FindBar::dismiss()
@@ -95,6 +99,7 @@ void FindBar::dismiss()
     result->clear();
     if (hadFocus)
         pane_->widget()->setFocus(Qt::OtherFocusReason);
+    emit openChanged(false);
 }
 
 void FindBar::findAgain(bool backward)

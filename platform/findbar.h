@@ -4,7 +4,8 @@
 // lies below it, so the bar never covers the current match (nor the page's scroll bar),
 // wherever on the page it is; the pane's widget itself does not move. Typing finds as you
 // type; Enter and Shift+Enter go to the next and previous match; Esc or the close button
-// hides it, gives the room back to the page and the keyboard too.
+// hides it, gives the room back to the page and the keyboard too. The match count is the
+// text a screen reader reads for it.
 #include <QFrame>
 
 class BrowserPane;
@@ -23,12 +24,17 @@ public:
     void dismiss();
     // The next (or previous) match of the field's text; opens the bar when it is empty.
     void findAgain(bool backward);
+    // Shown by open() until dismiss().
+    bool isOpen() const { return !isHidden(); }
 
     QLineEdit* const field;
     QLabel* const result;
     QToolButton* const previous;
     QToolButton* const next;
     QToolButton* const closeButton;
+
+signals:
+    void openChanged(bool open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

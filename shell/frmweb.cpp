@@ -105,6 +105,7 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
     context.Web = Web;
     context.Web2 = Web2;
     context.TabStrip1 = TabStrip1;
+    context.Urlbox = Urlbox;
     context.WebFindBar = WebFindBar;
     context.Web2FindBar = Web2FindBar;
     context.shell = &shell_;
@@ -281,20 +282,46 @@ void frmWeb::wireEvents()
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
     connect(TabStrip1, &TabStrip::Click, commands_, &browsing::Commands::hideFindBars);
-    for (BrowserPane* pane : {Web, Web2})
+    for (BrowserPane* pane : {Web, Web2}) {
         connect(pane, &BrowserPane::downloadAccepted, downloads_.get(),
                 &DownloadsWindow::addDownload);
+        connect(pane, &BrowserPane::downloadRefused, StatusBar1,
+                [this](const QString& text) { StatusBar1->setPanelText(1, text); });
+    }
+
+    // A handler adds to the menu before it shows: a direct connection only.
+    connect(Web, &BrowserPane::contextMenuRequested, commands_,
+            &browsing::Commands::Web_ContextMenu, Qt::DirectConnection);
+    connect(Web2, &BrowserPane::contextMenuRequested, commands_,
+            &browsing::Commands::Web2_ContextMenu, Qt::DirectConnection);
+
     createPageKeys();
+    // Whether Esc stops follows the pane in view, its loads and its find bar.
+    connect(TabStrip1, &TabStrip::Click, this, &frmWeb::updatePageKeys);
+    for (BrowserPane* pane : {Web, Web2}) {
+        connect(pane, &BrowserPane::loadStarted, this, &frmWeb::updatePageKeys);
+        connect(pane, &BrowserPane::loadFinished, this, &frmWeb::updatePageKeys);
+        connect(pane, &BrowserPane::rendererGone, this, &frmWeb::updatePageKeys);
+    }
+    for (FindBar* bar : {WebFindBar, Web2FindBar})
+        connect(bar, &FindBar::openChanged, this, &frmWeb::updatePageKeys);
 }
 
-// Keys with no menu item of their own; none takes a key the menus use.
+// Keys with no menu item of their own; none takes a key the menus use. They are the
+// window's while the page has the keyboard too: a page does not claim them.
 void frmWeb::createPageKeys()
 {
     struct Key {
         QKeyCombination key;
         std::function<void()> run;
+        // When set, the key is the window's only while this holds; otherwise it reaches
+        // the page or control that has the keyboard.
+        std::function<bool()> applies = {};
     };
     browsing::Commands* const c = commands_;
+    const auto refresh = [c] { c->mnuRefresh_Click(); };
+    const auto addressBox = [c] { c->goToAddressBox(); };
+    const auto otherPane = [c] { c->showOtherPane(); };
     const Key keys[] = {
         {Qt::CTRL | Qt::Key_F, [c] { c->findInSelectedPane(false, false); }},
         {QKeyCombination(Qt::Key_F3), [c] { c->findInSelectedPane(true, false); }},
@@ -303,6 +330,21 @@ void frmWeb::createPageKeys()
         {Qt::CTRL | Qt::Key_Equal, [c] { c->zoomSelectedPane(1); }},
         {Qt::CTRL | Qt::Key_Minus, [c] { c->zoomSelectedPane(-1); }},
         {Qt::CTRL | Qt::Key_0, [c] { c->zoomSelectedPane(0); }},
+        {QKeyCombination(Qt::Key_F5), refresh},
+        {Qt::CTRL | Qt::Key_R, refresh},
+        {QKeyCombination(Qt::Key_Escape), [c] { c->mnuStop_Click(); },
+         [c] { return c->escapeStops(); }},
+        {Qt::ALT | Qt::Key_Left, [c] { c->mnuBack_Click(); }},
+        {Qt::ALT | Qt::Key_Right, [c] { c->mnuForward_Click(); }},
+        {Qt::CTRL | Qt::Key_L, addressBox},
+        {Qt::ALT | Qt::Key_D, addressBox},
+        {QKeyCombination(Qt::Key_F6), addressBox},
+        {Qt::CTRL | Qt::Key_Tab, otherPane},
+        // Shift+Tab arrives as Backtab from the keyboard.
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, otherPane},
+        {Qt::CTRL | Qt::Key_PageDown, otherPane},
+        {Qt::CTRL | Qt::Key_PageUp, otherPane},
+        {QKeyCombination(Qt::Key_F1), [c] { c->mnuContents_Click(); }},
         {Qt::CTRL | Qt::Key_J, [d = downloads_.get()] { d->present(); }},
         {Qt::CTRL | Qt::SHIFT | Qt::Key_Y, [d = downloads_.get()] { d->present(); }},
     };
@@ -313,7 +355,17 @@ void frmWeb::createPageKeys()
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         connect(action, &QAction::triggered, commands_, k.run);
+        if (k.applies)
+            conditionalKeys_.append({action, k.applies});
     }
+    updatePageKeys();
+}
+
+// A disabled action leaves its key to the control that has the keyboard.
+void frmWeb::updatePageKeys()
+{
+    for (const auto& [action, applies] : conditionalKeys_)
+        action->setEnabled(applies());
 }
 
 // Tab visits the controls in their defined order; a toolbar is visited button by

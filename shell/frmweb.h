@@ -6,7 +6,9 @@
 #include "core/status.h"
 #include "files/statefolder.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <functional>
 #include <memory>
 
@@ -104,6 +106,7 @@ private:
     void clearWeb2RendererGone();
     // A window the user opened from the service pane has opened in the site browser.
     void Web_WindowArrived();
+    void updatePageKeys();
     account::LoginContext loginContext();
 
     // Menus; tests find them by their object names.
@@ -135,4 +138,6 @@ private:
     browsing::Commands* commands_;
     browsing::PageEvents* pageEvents_;
     std::unique_ptr<DownloadsWindow> downloads_;
+    // Keys in no menu that are the window's only at times, with the test for it.
+    QList<QPair<QAction*, std::function<bool()>>> conditionalKeys_;
 };

@@ -23,25 +23,40 @@ SiteQueries::SiteQueries(QString serviceHome, AddressBox* urlbox, BrowserPane* w
       TabStrip1(tabStrip1)
 {}
 
-Status SiteQueries::mnuSnipe_Click() { return sendQuery(kSiteInfoPrefix); }
+namespace {
 
-Status SiteQueries::mnuLinksToURL_Click() { return sendQuery(kLinksToUrlPrefix); }
-
-// Stops at the first failing step; the steps before it stay done.
-Status SiteQueries::sendQuery(const char* prefix)
+const char* prefixOf(SiteQuery query)
 {
-    const Status sent = postQuery(prefix);
+    return query == SiteQuery::SiteInfo ? kSiteInfoPrefix : kLinksToUrlPrefix;
+}
+
+}
+
+Status SiteQueries::mnuSnipe_Click() { return sendQuery(SiteQuery::SiteInfo, nullptr); }
+
+Status SiteQueries::mnuLinksToURL_Click() { return sendQuery(SiteQuery::LinksToUrl, nullptr); }
+
+Status SiteQueries::sendFor(SiteQuery query, const QString& text)
+{
+    return sendQuery(query, &text);
+}
+
+// Stops at the first failing step; the steps before it stay done. Without a text of its
+// own, the query reads the address box at that moment.
+Status SiteQueries::sendQuery(SiteQuery query, const QString* text)
+{
+    const Status sent = postQuery(query, text);
     // The failure names no field value; the address box's text is never logged.
     if (!sent)
         qCInfo(lcTools) << "site query dropped:" << sent.failure();
     return sent;
 }
 
-Status SiteQueries::postQuery(const char* prefix)
+Status SiteQueries::postQuery(SiteQuery query, const QString* text)
 {
     if (!Urlbox || !Web2 || !TabStrip1)
         return Status::fail(errors::InvalidArgument, QStringLiteral("The window is closing"));
-    const Result<QString> body = siteQueryBody(prefix, Urlbox->text());
+    const Result<QString> body = siteQueryBody(prefixOf(query), text ? *text : Urlbox->text());
     if (!body)
         return body.status();
     QByteArray postData;

@@ -1,6 +1,7 @@
 #pragma once
-// The two site queries: the address box's text, posted as a form to the service's
-// findAddNewLinks page in the service pane, which then comes to the front.
+// The two site queries: the address box's text (or, from a page's context menu, a link's
+// or the page's address), posted as a form to the service's findAddNewLinks page in the
+// service pane, which then comes to the front.
 #include "core/status.h"
 
 #include <QObject>
@@ -19,6 +20,8 @@ inline constexpr char kQueryPage[] = "/ca/features/findAddNewLinks.cfm";
 // The body as sent: the prefix, then the text form-encoded.
 Result<QString> siteQueryBody(const char* prefix, const QString& text);
 
+enum class SiteQuery { SiteInfo, LinksToUrl };
+
 class SiteQueries : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +30,13 @@ public:
 
     Status mnuSnipe_Click();
     Status mnuLinksToURL_Click();
+    // The same query for this text in place of the address box's: the same body, page,
+    // and tab change after it.
+    Status sendFor(SiteQuery query, const QString& text);
 
 private:
-    Status sendQuery(const char* prefix);
-    Status postQuery(const char* prefix);
+    Status sendQuery(SiteQuery query, const QString* text);
+    Status postQuery(SiteQuery query, const QString* text);
 
     QString serviceHome_;
     QPointer<AddressBox> Urlbox;

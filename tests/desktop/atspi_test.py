@@ -147,6 +147,17 @@ class ScreenReaderView(unittest.TestCase):
             listener.deregister("object:property-change:accessible-name")
 
 
+    def test_find_count_is_read_out(self):
+        for active, total, said in ((1, 7, "1 of 7"), (0, 0, "No matches")):
+            self.command("find %d %d" % (active, total))
+            nodes = self.tree()
+            bar = self.named(nodes, "filler", "Site browser pane")
+            counts = [n for n in descendants(bar)
+                      if n.get_role_name() == "label" and n.get_description() == "Matches"]
+            self.assertEqual([c.get_name() for c in counts], [said])
+            self.assertTrue(showing(counts[0]))
+
+
 if __name__ == "__main__":
     HOST = sys.argv.pop(1)
     unittest.main(verbosity=2)

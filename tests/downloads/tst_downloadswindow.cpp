@@ -443,6 +443,20 @@ private slots:
         QVERIFY(empty && empty->isVisibleTo(window_.get()));
     }
 
+    // The chosen name was taken meanwhile: the row names, and opens, the file it became.
+    void finishedUnderAnotherNameShowsThatName()
+    {
+        FakeDownload* item = add("/tmp/reports/report.pdf");
+        DownloadRow* row = window_->rows().first();
+        item->setPath("/tmp/reports/report (1).pdf");
+        item->set(DownloadItem::State::Finished, 10, 10);
+        QCOMPARE(row->name->text(), QStringLiteral("report (1).pdf"));
+        QCOMPARE(row->name->toolTip(), QStringLiteral("/tmp/reports/report (1).pdf"));
+        QCOMPARE(row->openButton->accessibleName(), QStringLiteral("Open report (1).pdf"));
+        row->openButton->click();
+        QCOMPARE(shell_.opened, QStringList{"/tmp/reports/report (1).pdf"});
+    }
+
     void newestFirstAndTheNextDownloadReopensTheWindow()
     {
         add("/tmp/first.bin");

@@ -68,6 +68,13 @@ SITE_TAB = (130, px(600) + 11)
 ADDRESS_BOX = (px(840) + 100, px(1080) + px(315) // 2)
 # "Set Homepage" dialog: Command1 at Left 660, Top 2400, 3495 x 375.
 SET_HOMEPAGE_BUTTON = (px(660 + 3495 // 2), px(2400 + 375 // 2))
+# A corner of the page in view, outside anything on it: the panes are moved by start-up
+# to Left 0, Top 1400. A click there gives the page the keyboard, and Tab from there
+# reaches the page's first link.
+PAGE_CORNER = (8, px(1400) + 8)
+# A page of the demo site the service answers late, so a load of it can be stopped.
+SLOW_PATH = "/site/slow.html"
+SLOW_SECONDS = 4
 # Where the pointer rests between clicks: off every window, so no tooltip shows.
 REST = (SCREEN[0] - 4, SCREEN[1] - 4)
 
@@ -178,10 +185,10 @@ class Display:
 class Service:
     """demo/service.py on the fixed port, recording to a file."""
 
-    def __init__(self, script, port, record, log):
+    def __init__(self, script, port, record, log, extra_args=()):
         self.record = record
         self.proc = subprocess.Popen(
-            [sys.executable, script, "--port", str(port), "--record", record],
+            [sys.executable, script, "--port", str(port), "--record", record, *extra_args],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True)
         ready, _, _ = select.select([self.proc.stdout], [], [], 20)
         line = self.proc.stdout.readline() if ready else ""
@@ -417,11 +424,12 @@ class Session:
                     print("    screenshot: %s" % shot, flush=True)
             return False
 
-    def start_display_and_service(self, env, xvfb_log, service_log):
+    def start_display_and_service(self, env, xvfb_log, service_log, service_args=()):
         self.display = Display(xvfb_log)
         self.x = X(self.display.name, env)
         self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
-                               os.path.join(self.tmp, "requests.jsonl"), service_log)
+                               os.path.join(self.tmp, "requests.jsonl"), service_log,
+                               service_args)
         self.x.xdotool("mousemove", str(REST[0]), str(REST[1]))
 
     def end_program(self):
@@ -476,7 +484,9 @@ class Run(Session):
         self.service_log = open(self.artifact("e2e-service.log"), "wb")
 
     def set_up(self):
-        self.start_display_and_service(self.env, self.xvfb_log, self.service_log)
+        self.start_display_and_service(
+            self.env, self.xvfb_log, self.service_log,
+            ("--delay-path", SLOW_PATH, "--delay", str(SLOW_SECONDS)))
 
     def program_environment(self):
         bin_dir = os.path.join(self.tmp, "bin")
@@ -634,6 +644,110 @@ class Run(Session):
         self.service.wait("GET /site/about.html after Enter in the address box",
                           lambda r: r.method == "GET" and r.path == "/site/about.html", mark,
                           timeout=20)
+
+    # --- keys and context menus while the page has the keyboard ---------------------------
+
+    def focus_page(self):
+        """A click on the page in view: the page has the keyboard."""
+        self.program.focus()
+        self.program.click_client(PAGE_CORNER)
+
+    def wait_get(self, what, path, mark, timeout=20):
+        return self.service.wait(what, lambda r: r.method == "GET" and r.path == path, mark,
+                                 timeout)
+
+    def wait_loaded(self, path, mark):
+        self.service.wait("%s to finish loading" % path,
+                          lambda r: r.path == LOADED_PATH + "?" + urllib.parse.quote(path, ""),
+                          mark)
+
+    def history_keys(self):
+        """F5, Alt+Left and Alt+Right on the site browser's page (about.html after
+        index.html)."""
+        self.program.focus()
+        self.program.click_client(SITE_TAB)
+        self.focus_page()
+        for key, path in (("F5", "/site/about.html"), ("alt+Left", "/site/index.html"),
+                          ("alt+Right", "/site/about.html")):
+            mark = self.service.mark()
+            self.x.key(key)
+            self.wait_get("GET %s after %s" % (path, key), path, mark)
+            self.wait_loaded(path, mark)
+
+    def link_menu_query(self):
+        """Shift+F10 on the page's first link (the service home, "/"), then the menu's last
+        entry, "Get links to this link"."""
+        def press():
+            self.focus_page()
+            self.x.key("Tab")
+            before = set(self.x.popups())
+            self.x.key("shift+F10")
+            menu = wait_for("the context menu to open",
+                            lambda: set(self.x.popups()) - before, timeout=10)
+            self.x.key("Up", "Return")
+            wait_for("the menu to close", lambda: not (set(self.x.popups()) & menu), timeout=10)
+        self.site_query(1, self.home + "/", press)
+
+    def open_service_link_in_site_browser(self):
+        """From the site browser's page, Ctrl+Shift+Tab shows the service pane; the Menu key
+        on its first link (the service home), then "Open link in Site Browser". Ctrl+S
+        then asks about the address the site browser shows."""
+        self.program.focus()
+        self.program.click_client(SITE_TAB)
+        self.focus_page()
+        self.x.key("ctrl+shift+Tab")
+        self.focus_page()
+        self.x.key("Tab")
+        mark = self.service.mark()
+        before = set(self.x.popups())
+        self.x.key("Menu")
+        menu = wait_for("the context menu to open", lambda: set(self.x.popups()) - before,
+                        timeout=10)
+        # The program's three entries come last: the link is opened by the first of them.
+        self.x.key("Up", "Up", "Up", "Return")
+        wait_for("the menu to close", lambda: not (set(self.x.popups()) & menu), timeout=10)
+        self.wait_get("GET / in the site browser", "/", mark)
+        self.wait_loaded("/", mark)
+        # The page events reach the address box just after the page has loaded.
+        time.sleep(0.5)
+        self.site_query(0, self.home + "/", lambda: self.x.key("ctrl+s"))
+
+    def other_pane_and_address_keys(self):
+        """From the service pane's page, Ctrl+Tab shows the site browser (F5 reloads its
+        page, "/"); Ctrl+L selects the address box's text, so typing replaces it."""
+        self.focus_page()
+        self.x.key("ctrl+Tab")
+        mark = self.service.mark()
+        self.x.key("F5")
+        self.wait_get("GET / after Ctrl+Tab and F5", "/", mark)
+        self.wait_loaded("/", mark)
+        typed = self.home + "/site/links.html?from=keys"
+        mark = self.service.mark()
+        self.x.key("ctrl+l")
+        self.x.type(typed)
+        self.x.key("Return")
+        self.wait_get("GET of the address typed after Ctrl+L", "/site/links.html?from=keys", mark)
+        self.wait_loaded("/site/links.html?from=keys", mark)
+
+    def escape_stops(self):
+        """Alt+D and a page that answers late; Esc on the page stops it: it never loads."""
+        self.focus_page()
+        mark = self.service.mark()
+        self.x.key("alt+d")
+        self.x.type(self.home + SLOW_PATH)
+        self.x.key("Return")
+        self.wait_get("GET %s" % SLOW_PATH, SLOW_PATH, mark)
+        self.focus_page()
+        self.x.key("Escape")
+        time.sleep(SLOW_SECONDS + 2)
+        loaded = [r for r in self.service.since(mark) if r.path.startswith(LOADED_PATH)]
+        if loaded:
+            raise Failure("the page loaded after Esc: %r" % loaded)
+
+    def help_key(self):
+        self.focus_page()
+        self.x.key("F1")
+        self.check_opened(3)
 
     def homepage_dialog(self, text, confirm):
         set_homepage(self.x, self.program, text, confirm, self.file("setHomepage.txt"))
@@ -908,6 +1022,12 @@ class Run(Session):
         self.step("Ctrl+S (Get site info)", self.get_site_info)
         self.step("Tools > Get links to URL, typed text", self.get_links_to_typed_text)
         self.step("Enter in the address box", self.enter_in_address_box)
+        self.step("F5, Alt+Left, Alt+Right on the page", self.history_keys)
+        self.step("Shift+F10 on a link: Get links to this link", self.link_menu_query)
+        self.step("Ctrl+Shift+Tab, Menu key on a service link: Open link in Site Browser",
+                  self.open_service_link_in_site_browser)
+        self.step("Ctrl+Tab and Ctrl+L on the page", self.other_pane_and_address_keys)
+        self.step("Esc on the page stops a load", self.escape_stops)
         self.step("homepage dialog, Set Homepage clicked",
                   lambda: self.homepage_dialog(self.home + "/site/links.html?from=dialog",
                                                "click"))
@@ -917,6 +1037,7 @@ class Run(Session):
                                                "enter"))
         self.step("Ctrl+H (Help contents)", self.help_shortcut)
         self.step("Help > Contents", self.help_menu)
+        self.step("F1 on the page (Help contents)", self.help_key)
         self.step("Help > Corvalent FAQ", self.faq_menu)
         self.step("File > Exit", self.exit_last)
         self.end_program()

@@ -10,6 +10,7 @@
 #include "support/selfsigned.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -125,6 +126,33 @@ int inkedPixels(const QImage& image)
 
 const QByteArray kDownloadBody("download body \x00\x01\xfe\xff end", 20);
 
+CannedResponse attachment(const QByteArray& disposition, const QByteArray& body = kDownloadBody,
+                          bool holdBody = false)
+{
+    CannedResponse response{200, "application/octet-stream", body, {}, 0, holdBody};
+    if (!disposition.isNull())
+        response.extraHeaders.append({"Content-Disposition", disposition});
+    // Otherwise the engine waits for the body to sniff its type before the download starts.
+    if (holdBody)
+        response.extraHeaders.append({QByteArray("X-Content-Type-Options"), "nosniff"});
+    return response;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The items a pane announced, in order.
+QList<DownloadItem*> accepted(const QSignalSpy& spy)
+{
+    QList<DownloadItem*> items;
+    for (const QList<QVariant>& arguments : spy)
+        items.append(arguments.at(0).value<DownloadItem*>());
+    return items;
+}
+
 }
 
 class tst_WebEnginePane : public QObject {
@@ -145,6 +173,14 @@ private slots:
     void downloadIsSavedWhereThePromptSays_data();
     void downloadIsSavedWhereThePromptSays();
     void downloadReachesOnlyThePaneThatStartedIt();
+    void promptOffersOnlyACleanNameInTheDownloadsFolder_data();
+    void promptOffersOnlyACleanNameInTheDownloadsFolder();
+    void promptOpensInTheFolderChosenLast();
+    void sameNamesAreNumberedAndEveryFileKept();
+    void retryAfterARedirectFinishesInItsOwnRow();
+    void cancelledRetryNeverTakesTheNextDownload();
+    void scriptDownloadsWaitForTheUser();
+    void downloadOfAReleasedPageIsDropped();
     void newWindowLinkOpensInTheSamePane();
     void backReturnsToThePageThatOpenedTheWindow();
     void keptPagesAreFewAndTheOldestGoesFirst();
@@ -176,6 +212,9 @@ private:
 
     QTemporaryDir profileDir;
     QTemporaryDir filesDir;
+    // The user's download folder (XDG_DOWNLOAD_DIR), and the settings folder naming it.
+    QTemporaryDir downloadsDir;
+    QTemporaryDir configDir;
     QWebEngineProfile* profile = nullptr;
     RecordingServer server;
     // Another origin (another port): the pages of an embedded frame such as an ad.
@@ -192,6 +231,12 @@ void tst_WebEnginePane::initTestCase()
 {
     QVERIFY(profileDir.isValid());
     QVERIFY(filesDir.isValid());
+    QVERIFY(downloadsDir.isValid() && configDir.isValid());
+    QVERIFY(writeFile(configDir.filePath("user-dirs.dirs"),
+                      "XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloadsDir.path()) + "\"\n"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+             downloadsDir.path());
     profile = createProfile(profileDir.path(), nullptr);
     QVERIFY(server.listen());
     QVERIFY(frameServer.listen());
@@ -374,16 +419,23 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays_data()
 {
     QTest::addColumn<bool>("handlerCancels");
     QTest::addColumn<bool>("promptAnswers");
-    QTest::newRow("saved") << false << true;
-    QTest::newRow("prompt cancels") << false << false;
-    QTest::newRow("downloadRequested handler cancels") << true << true;
+    QTest::addColumn<bool>("replacesAFile");
+    QTest::newRow("saved") << false << true << false;
+    // The prompt asked before overwriting (tst_dialogprompts): that very file is replaced.
+    QTest::newRow("user agreed to replace a file") << false << true << true;
+    QTest::newRow("prompt cancels") << false << false << false;
+    QTest::newRow("downloadRequested handler cancels") << true << true << false;
 }
 
 void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
 {
     QFETCH(bool, handlerCancels);
     QFETCH(bool, promptAnswers);
-    const QString target = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".bin");
+    QFETCH(bool, replacesAFile);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString target = QDir(downloadsDir.path()).filePath(name + ".bin");
+    if (replacesAFile)
+        QVERIFY(writeFile(target, "the old file"));
     prompts.savePath = promptAnswers ? target : QString();
     log->cancelDownloads = handlerCancels;
     QPointer<QWebEngineDownloadRequest> download;
@@ -403,10 +455,11 @@ void tst_WebEnginePane::downloadIsSavedWhereThePromptSays()
         QVERIFY(!QFile::exists(target));
         return;
     }
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QCOMPARE(prompts.suggestedPaths, QStringList{downloads + "/file.bin"});
+    QCOMPARE(prompts.suggestedPaths, QStringList{downloadsDir.filePath("file.bin")});
     QTRY_COMPARE(download->state(), QWebEngineDownloadRequest::DownloadCompleted);
-    QCOMPARE(readFile(target), kDownloadBody);
+    QTRY_COMPARE(readFile(target), kDownloadBody);
+    QCOMPARE(QDir(downloadsDir.path()).entryList({name + "*"}, QDir::Files),
+             QStringList{name + ".bin"});
 }
 
 void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
@@ -414,12 +467,262 @@ void tst_WebEnginePane::downloadReachesOnlyThePaneThatStartedIt()
     WebEnginePane other(profile, &prompts, window);
     PaneEventLog otherLog;
     otherLog.attach(&other);
-    prompts.savePath = filesDir.filePath("other.bin");
+    prompts.savePath = downloadsDir.filePath("other.bin");
 
     QVERIFY(other.Navigate(address("/file.bin")).ok());
     QTRY_COMPARE(otherLog.count("downloadRequested"), 1);
     QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
     QCOMPARE(log->count("downloadRequested"), 0);
+}
+
+void tst_WebEnginePane::promptOffersOnlyACleanNameInTheDownloadsFolder_data()
+{
+    // How the name is suggested: a Content-Disposition header, or a link's download
+    // attribute (empty: the link's address names the file).
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QByteArray>("linkDownload");
+    QTest::addColumn<QString>("offered");
+    const auto header = [](const char* tag, const QByteArray& value, const QString& offered) {
+        QTest::newRow(tag) << value << QByteArray() << offered;
+    };
+    const auto link = [](const char* tag, const QByteArray& value, const QString& offered) {
+        QTest::newRow(tag) << QByteArray() << value << offered;
+    };
+    header("up into autostart", "attachment; filename=\"../.config/autostart/x.desktop\"",
+           "x.desktop");
+    header("absolute", "attachment; filename=\"/etc/cron.d/evil\"", "evil");
+    header("parent folder", "attachment; filename=\"..\"", "download");
+    header("hidden file", "attachment; filename=\".bashrc\"", "bashrc");
+    header("backslashes", "attachment; filename=\"a\\\\b\\\\c.txt\"", "c.txt");
+    header("percent-encoded separators", "attachment; filename*=UTF-8''..%2F..%2Fstar.txt",
+           "star.txt");
+    header("percent-encoded in the plain form", "attachment; filename=\"%2E%2E%2Fenc.txt\"",
+           "enc.txt");
+    header("right-to-left override", "attachment; filename*=UTF-8''evil%E2%80%AEfdp.exe",
+           "evil_fdp.exe");
+    header("unicode", "attachment; filename*=UTF-8''%D0%BE%D1%82%D1%87%D1%91%D1%82.pdf",
+           QString::fromUtf8("отчёт.pdf"));
+    header("no name: the address names it", QByteArray(), "named-by-address.csv");
+    link("link: up and out", "../../up/evil.sh", "evil.sh");
+    link("link: hidden file", ".profile", "profile");
+    link("link: absolute", "/root/.ssh/authorized_keys", "authorized_keys");
+}
+
+// Whatever the server or page names, the prompt opens in the downloads folder with a clean
+// base name, and nothing is written anywhere before the user answers.
+void tst_WebEnginePane::promptOffersOnlyACleanNameInTheDownloadsFolder()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QByteArray, linkDownload);
+    QFETCH(QString, offered);
+    if (linkDownload.isNull()) {
+        server.setResponse("/offered/named-by-address.csv", attachment(disposition));
+        QVERIFY(pane->Navigate(address("/offered/named-by-address.csv")).ok());
+    } else {
+        server.setResponse("/offered/plain", attachment(QByteArray()));
+        server.setPage("/offered/link",
+                       "<html><body><a id=\"a\" href=\"/offered/plain\" download=\""
+                           + linkDownload + "\">x</a><script>document.getElementById('a')"
+                                            ".click();</script></body></html>");
+        QVERIFY(pane->Navigate(address("/offered/link")).ok());
+    }
+    QTRY_COMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(prompts.suggestedPaths.first(), downloadsDir.filePath(offered));
+    settle();
+    QCOMPARE(QDir(downloadsDir.path()).entryList({offered + "*"}, QDir::Files), QStringList());
+}
+
+// The folder the user saved in last is where the next prompt opens, never the server's.
+void tst_WebEnginePane::promptOpensInTheFolderChosenLast()
+{
+    server.setResponse("/chosen.bin", attachment("attachment; filename=\"../../chosen.bin\""));
+    QTemporaryDir elsewhere;
+    prompts.savePath = elsewhere.filePath("kept.bin");
+    QVERIFY(pane->Navigate(address("/chosen.bin")).ok());
+    QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
+
+    // Back to the downloads folder, for the tests after this one.
+    prompts.savePath = downloadsDir.filePath("chosen.bin");
+    QVERIFY(pane->Navigate(address("/chosen.bin")).ok());
+    QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
+    QCOMPARE(prompts.suggestedPaths,
+             QStringList({downloadsDir.filePath("chosen.bin"), elsewhere.filePath("chosen.bin")}));
+}
+
+// A name on disk or held by a running download is offered numbered; two downloads given
+// the same name both end as files, the later one under the next free number.
+void tst_WebEnginePane::sameNamesAreNumberedAndEveryFileKept()
+{
+    const QByteArray slowBody = "the slow one, finished last";
+    server.setResponse("/report-slow",
+                       attachment("attachment; filename=\"report.pdf\"", slowBody, true));
+    server.setResponse("/report-fast", attachment("attachment; filename=\"report.pdf\""));
+    QVERIFY(writeFile(downloadsDir.filePath("report.pdf"), "there before"));
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+
+    prompts.savePath = downloadsDir.filePath("report (1).pdf");
+    QVERIFY(pane->Navigate(address("/report-slow")).ok());
+    QTRY_COMPARE(announced.size(), 1);
+    DownloadItem* slow = accepted(announced).at(0);
+    QCOMPARE(slow->state(), DownloadItem::State::Running);
+
+    // The user types the name the running download has.
+    QVERIFY(pane->Navigate(address("/report-fast")).ok());
+    QTRY_COMPARE(announced.size(), 2);
+    DownloadItem* fast = accepted(announced).at(1);
+    QTRY_COMPARE(fast->state(), DownloadItem::State::Finished);
+    QCOMPARE(prompts.suggestedPaths, QStringList({downloadsDir.filePath("report (1).pdf"),
+                                                  downloadsDir.filePath("report (2).pdf")}));
+    QCOMPARE(fast->filePath(), downloadsDir.filePath("report (1).pdf"));
+
+    server.releaseHeldBodies();
+    QTRY_COMPARE(slow->state(), DownloadItem::State::Finished);
+    // Numbered as the engine numbers a taken name, whatever it holds already.
+    QCOMPARE(slow->filePath(), downloadsDir.filePath("report (1) (1).pdf"));
+    QCOMPARE(readFile(downloadsDir.filePath("report.pdf")), QByteArray("there before"));
+    QCOMPARE(readFile(downloadsDir.filePath("report (1).pdf")), kDownloadBody);
+    QCOMPARE(readFile(slow->filePath()), slowBody);
+    QCOMPARE(QDir(downloadsDir.path()).entryList({"report*"}, QDir::Files),
+             QStringList({"report (1) (1).pdf", "report (1).pdf", "report.pdf"}));
+}
+
+// The download's address redirects when it is fetched again (a mirror, a signed address),
+// so the retried request arrives for another address: it still finds its row, asks
+// nothing, and leaves alone a file saved under its name since.
+void tst_WebEnginePane::retryAfterARedirectFinishesInItsOwnRow()
+{
+    server.setResponse("/mirror.bin",
+                       attachment("attachment; filename=\"mirror.bin\"", kDownloadBody, true));
+    const QString target = downloadsDir.filePath("mirror.bin");
+    prompts.savePath = target;
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QVERIFY(pane->Navigate(address("/mirror.bin")).ok());
+    QTRY_COMPARE(announced.size(), 1);
+    DownloadItem* item = accepted(announced).first();
+    item->cancel();
+    QTRY_COMPARE(item->state(), DownloadItem::State::Cancelled);
+
+    QVERIFY(writeFile(target, "saved here since"));
+    server.setResponse("/mirror.bin", {302, "text/plain", "", {{"Location", "/mirror-2.bin"}}, 0});
+    server.setResponse("/mirror-2.bin", attachment("attachment; filename=\"mirror.bin\""));
+    item->retry();
+    QCOMPARE(item->state(), DownloadItem::State::Running);
+    QTRY_COMPARE(item->state(), DownloadItem::State::Finished);
+    QCOMPARE(server.requestsFor("/mirror-2.bin").size(), 1);
+    QCOMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(item->filePath(), downloadsDir.filePath("mirror (1).bin"));
+    QCOMPARE(readFile(item->filePath()), kDownloadBody);
+    QCOMPARE(readFile(target), QByteArray("saved here since"));
+}
+
+// A retry cancelled before its request came: the row stays cancelled, the late request is
+// dropped without a word, and the next download of that address is a new one, asked for.
+void tst_WebEnginePane::cancelledRetryNeverTakesTheNextDownload()
+{
+    server.setResponse("/again.bin",
+                       attachment("attachment; filename=\"again.bin\"", kDownloadBody, true));
+    prompts.savePath = downloadsDir.filePath("again.bin");
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+    QVERIFY(pane->Navigate(address("/again.bin")).ok());
+    QTRY_COMPARE(announced.size(), 1);
+    DownloadItem* first = accepted(announced).first();
+    first->cancel();
+    QTRY_COMPARE(first->state(), DownloadItem::State::Cancelled);
+
+    server.setResponse("/again.bin", attachment("attachment; filename=\"again.bin\""));
+    QList<QPointer<QWebEngineDownloadRequest>> requests;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&requests](QWebEngineDownloadRequest* request) { requests.append(request); });
+    first->retry();
+    first->cancel();
+    QCOMPARE(first->state(), DownloadItem::State::Cancelled);
+    QTRY_COMPARE(requests.size(), 1);
+    QTRY_COMPARE(requests.first()->state(), QWebEngineDownloadRequest::DownloadCancelled);
+    settle();
+    QCOMPARE(first->state(), DownloadItem::State::Cancelled);
+    QCOMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(refused.size(), 0);
+
+    QVERIFY(pane->Navigate(address("/again.bin")).ok());
+    QTRY_COMPARE(announced.size(), 2);
+    QCOMPARE(prompts.suggestedPaths.size(), 2);
+    DownloadItem* second = accepted(announced).at(1);
+    QTRY_COMPARE(second->state(), DownloadItem::State::Finished);
+    QCOMPARE(readFile(downloadsDir.filePath("again.bin")), kDownloadBody);
+    QCOMPARE(first->state(), DownloadItem::State::Cancelled);
+}
+
+// A page that starts downloads by itself, four at a time, gets one save prompt; a click or a
+// key in the pane lets one more through, and the rest are dropped with a word.
+void tst_WebEnginePane::scriptDownloadsWaitForTheUser()
+{
+    server.setPage("/downloads-by-script",
+                   "<html><body style=\"margin:0\"><div style=\"width:100vw;height:100vh\">"
+                   "</div><script>var n = 0; function burst() { var left = 4;"
+                   " var timer = setInterval(function () {"
+                   " var a = document.createElement('a'); a.href = '/file.bin?' + n++;"
+                   " a.download = 'f.bin'; document.body.appendChild(a); a.click();"
+                   " if (--left == 0) clearInterval(timer); }, 50); } burst();"
+                   "</script></body></html>");
+    int requests = 0;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&requests](QWebEngineDownloadRequest*) { ++requests; });
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+    const auto burst = [&](int prompted) {
+        const int until = requests + 4;
+        QVERIFY(evaluateJavaScriptSync(pane->page(), QStringLiteral("burst()")));
+        // Waited for as the click tests here wait: after a click QTRY's way of waiting lets
+        // the page's requests stall.
+        QVERIFY2(QTest::qWaitFor([&] { return requests >= until; }, 20000),
+                 qPrintable(QString::number(requests)));
+        settle();
+        QCOMPARE(requests, until);
+        QCOMPARE(prompts.suggestedPaths.size(), prompted);
+        QCOMPARE(refused.size(), requests - prompted);
+    };
+
+    loadPage("/downloads-by-script");
+    QTRY_COMPARE(requests, 4);
+    settle();
+    QCOMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(refused.size(), 3);
+    QVERIFY2(refused.first().at(0).toString().contains("blocked"),
+             qPrintable(refused.first().at(0).toString()));
+    burst(1);
+
+    QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+    burst(2);
+    QTest::keyClick(view()->focusProxy(), Qt::Key_A);
+    burst(3);
+    // Keys held along the way are no action of the user's.
+    QTest::keyClick(view()->focusProxy(), Qt::Key_Shift);
+    burst(3);
+}
+
+// A download whose page was let go before the server answered reaches the profile with no
+// page behind it: it is dropped, without a prompt and without asking the request for its page.
+void tst_WebEnginePane::downloadOfAReleasedPageIsDropped()
+{
+    CannedResponse late = attachment("attachment; filename=\"late.bin\"");
+    late.delayMs = 1000;
+    server.setResponse("/late.bin", late);
+    server.setPage("/late-link",
+                   "<html><body><a id=\"a\" href=\"/late.bin\" download>x</a>"
+                   "<script>document.getElementById('a').click();</script>"
+                   "</body></html>");
+    QPointer<QWebEngineDownloadRequest> download;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&download](QWebEngineDownloadRequest* request) { download = request; });
+    loadPage("/late-link");
+    QTRY_COMPARE(server.requestsFor("/late.bin").size(), 1);
+    pane->release();
+
+    QTRY_VERIFY(download);
+    QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadCancelled);
+    QVERIFY(prompts.suggestedPaths.isEmpty());
 }
 
 void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()

@@ -417,6 +417,19 @@ private slots:
         f_->web2->fireLoad(kTestServiceHome);
         QVERIFY(w.StatusBar1->panelText(1).startsWith("The Site Browser page stopped working."));
     }
+
+    // A download dropped before the user was asked is named in panel 1, from either pane.
+    void aRefusedDownloadIsShownInTheStatusBar()
+    {
+        frmWeb& w = f_->start();
+        for (FakePane* pane : {f_->web, f_->web2}) {
+            const QString text =
+                pane == f_->web ? QStringLiteral("blocked here") : QStringLiteral("and there");
+            pane->fireDownloadRefused(text);
+            QCOMPARE(w.StatusBar1->panelText(1), text);
+        }
+        QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+    }
 };
 
 QTEST_MAIN(tst_FrmWeb)

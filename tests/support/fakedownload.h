@@ -25,6 +25,8 @@ public:
         emit changed();
     }
 
+    void setPath(QString path) { path_ = std::move(path); }
+
     int cancels = 0;
     int retries = 0;
 

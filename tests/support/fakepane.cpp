@@ -123,8 +123,18 @@ void FakePane::fireFindTextFinished(int activeMatch, int numberOfMatches)
 
 void FakePane::fireDownloadAccepted(DownloadItem* item) { emit downloadAccepted(item); }
 
+void FakePane::fireDownloadRefused(const QString& text) { emit downloadRefused(text); }
+
 void FakePane::fireRendererGone()
 {
     hasDocument_ = false;
+    loading_ = false;
     emit rendererGone();
+}
+
+QList<PaneContextMenu::Entry> FakePane::fireContextMenuRequested(const QUrl& linkUrl)
+{
+    PaneContextMenu menu(linkUrl, url_);
+    emit contextMenuRequested(menu);
+    return menu.entries();
 }

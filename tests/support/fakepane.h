@@ -31,6 +31,7 @@ public:
     void Refresh() override;
     void PrintWithPrompt() override;
     bool hasDocument() const override { return hasDocument_; }
+    bool isLoading() const override { return loading_; }
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -55,7 +56,6 @@ public:
     BrowserPane* offSiteWindows() const { return offSiteWindows_; }
     // The room at the top that the page gave up, by reservePageTop.
     int reservedTop() const { return reservedTop_; }
-    bool loading() const { return loading_; }
     void clearCalls();
 
     void fireLinkHovered(const QString& url);
@@ -74,9 +74,13 @@ public:
     void fireLoad(const QString& url);
     void fireFindTextFinished(int activeMatch, int numberOfMatches);
     void fireDownloadAccepted(DownloadItem* item);
+    void fireDownloadRefused(const QString& text);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
     void fireWindowArrived() { emit windowArrived(); }
+    // The page's context menu opens on linkUrl (empty: not on a link); the entries the
+    // handlers added.
+    QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
 
 private:
     QPointer<QWidget> widget_;

@@ -253,6 +253,33 @@ void PaneContract::stopEndsALoadWithoutADocument()
     QCOMPARE(log_->count("loadFinished"), 1);
 }
 
+// What Esc relies on: a handler of either signal already reads the new state.
+void PaneContract::isLoadingFromLoadStartedToLoadFinished()
+{
+    QStringList seen;
+    QObject receiver;
+    BrowserPane* pane = pane_.get();
+    const auto record = [&seen, pane](const char* event) {
+        seen << QString::fromLatin1(event) + (pane->isLoading() ? " loading" : " idle");
+    };
+    connect(pane, &BrowserPane::loadStarted, &receiver, [record] { record("loadStarted"); });
+    connect(pane, &BrowserPane::loadFinished, &receiver, [record] { record("loadFinished"); });
+    QVERIFY(!pane->isLoading());
+
+    loadPage("/page");
+    QVERIFY(!pane->isLoading());
+    QVERIFY(pane->Navigate(address("/slow")).ok());
+    serve(pane);
+    QTRY_COMPARE(log_->count("loadStarted"), 2);
+    QVERIFY(pane->isLoading());
+    pane->Stop();
+    serve(pane);
+    QTRY_COMPARE(log_->count("loadFinished"), 2);
+    QVERIFY(!pane->isLoading());
+    QCOMPARE(seen.join(" | "), QStringLiteral("loadStarted loading | loadFinished idle | "
+                                              "loadStarted loading | loadFinished idle"));
+}
+
 void PaneContract::refreshBringsThePageBackAfterACrash()
 {
     loadPage("/page");

@@ -82,6 +82,7 @@ private slots:
     void navigate2RefusesAddressesThatCannotTakeAPost_data();
     void navigate2RefusesAddressesThatCannotTakeAPost();
     void stopEndsALoadWithoutADocument();
+    void isLoadingFromLoadStartedToLoadFinished();
     void refreshBringsThePageBackAfterACrash();
     void printNeedsADocument();
 

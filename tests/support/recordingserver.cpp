@@ -167,6 +167,18 @@ void RecordingServer::setPage(const QString& path, const QByteArray& html)
     setResponse(path, response);
 }
 
+void RecordingServer::releaseHeldBodies()
+{
+    const QList<HeldBody> held = std::exchange(held_, {});
+    for (const HeldBody& h : held) {
+        if (!h.socket)
+            continue;
+        h.socket->write(h.body);
+        if (h.close)
+            h.socket->disconnectFromHost();
+    }
+}
+
 QList<RecordedRequest> RecordingServer::requests() const { return requests_; }
 
 QList<RecordedRequest> RecordingServer::requestsFor(const QString& path) const
@@ -221,10 +233,13 @@ void RecordingServer::handleReadyRead(QTcpSocket* socket)
 void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request, bool close)
 {
     const CannedResponse response = responseFor(request.path);
-    const QByteArray bytes = responseBytes(response, request.method == "HEAD", close);
-    auto send = [socket, bytes, close] {
+    const bool hold = response.holdBody && request.method != "HEAD";
+    const QByteArray bytes = responseBytes(response, request.method == "HEAD" || hold, close);
+    auto send = [this, socket, bytes, close, hold, body = response.body] {
         socket->write(bytes);
-        if (close)
+        if (hold)
+            held_.append({socket, body, close});
+        else if (close)
             socket->disconnectFromHost();
     };
     if (response.delayMs > 0)

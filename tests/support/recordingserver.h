@@ -7,13 +7,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <memory>
 
 class QSslCertificate;
 class QSslKey;
-class QTcpSocket;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -34,6 +35,9 @@ struct CannedResponse {
     QByteArray body;
     HttpHeaders extraHeaders;
     int delayMs = 0;
+    // The head goes out, the body waits for releaseHeldBodies(): a download that runs until
+    // the test lets it end.
+    bool holdBody = false;
 };
 
 class RecordingServer : public QObject {
@@ -51,6 +55,9 @@ public:
     // Answers requests for path (matched with its query first, then without it).
     void setResponse(const QString& path, const CannedResponse& response);
     void setPage(const QString& path, const QByteArray& html);
+
+    // Sends the bodies held back so far.
+    void releaseHeldBodies();
 
     QList<RecordedRequest> requests() const;
     // The requests for path (with or without a query).
@@ -74,4 +81,10 @@ private:
     QList<RecordedRequest> requests_;
     // Bytes received on each connection and not yet part of a whole request.
     QHash<QTcpSocket*, QByteArray> pending_;
+    struct HeldBody {
+        QPointer<QTcpSocket> socket;
+        QByteArray body;
+        bool close = false;
+    };
+    QList<HeldBody> held_;
 };

@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 #include <QWebEnginePage>
 
+#include <utility>
+
 PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
 
 PrintJob::~PrintJob() = default;
@@ -50,6 +52,14 @@ void PrintJob::start(QWebEnginePage* page, QWidget* promptParent,
         printer_->pageLayout(), printer_->pageRanges());
 }
 
+void PrintJob::stopPage(QWebEnginePage* page)
+{
+    if (printing() && page == page_)
+        stopAfter_ = true;
+    else if (page)
+        page->triggerAction(QWebEnginePage::Stop);
+}
+
 void PrintJob::abandon()
 {
     if (!busy_ || !page_)
@@ -73,9 +83,12 @@ void PrintJob::handlePdf(quint64 job, const QByteArray& pdf)
 
 void PrintJob::finish(bool success)
 {
-    if (page_)
-        page_->disconnect(this);
+    const QPointer<QWebEnginePage> page = page_;
+    if (page)
+        page->disconnect(this);
     page_.clear();
+    if (std::exchange(stopAfter_, false) && page)
+        page->triggerAction(QWebEnginePage::Stop);
     filePath_.clear();
     printer_.reset();
     busy_ = false;

@@ -34,6 +34,9 @@ public:
     bool busy() const { return busy_; }
     // The engine is making the page's PDF for this job.
     bool printing() const { return busy_ && page_; }
+    // Stops the page: at once, or as soon as the job is over while the engine makes this
+    // page's PDF.
+    void stopPage(QWebEnginePage* page);
 
 signals:
     // The job is over: written, failed or abandoned.
@@ -51,6 +54,7 @@ private:
     // Counts the jobs, so that an answer for an abandoned one is not taken for the next.
     quint64 job_ = 0;
     bool busy_ = false;
+    bool stopAfter_ = false;
 };
 
 // Paints each page of a PDF document onto the printer, as a picture at the printer's

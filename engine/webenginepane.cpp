@@ -11,13 +11,11 @@
 #include "platform/zoomsteps.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
-#include <utility>
 
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
@@ -32,12 +30,12 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     container_->setFocusProxy(view_);
-    pages_.append(makePage());
-    show(pages_.first());
+    WebPage* const first = makePage();
+    pages_.push(first);
+    show(first);
     wheelZoom_->watch(view_);
     new ContextMenu(this, view_);
     downloadGate_->watch(view_);
-    connect(printJob_, &PrintJob::finished, this, &WebEnginePane::handlePrintJobFinished);
     if (DownloadRouter* router = DownloadRouter::of(profile))
         router->addPane(this);
 }
@@ -50,23 +48,24 @@ WebEnginePane::~WebEnginePane()
 
 WebPage* WebEnginePane::makePage()
 {
-    auto* page = new WebPage(profile_, prompts_, this);
+    auto* page = new WebPage(profile_, prompts_);
     page->setServiceHost(serviceHost_);
     page->setZoomFactor(zoom_);
     connect(page, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
     return page;
 }
 
-// The view shows the page, its events become the pane's, and the page it replaces is
+// The view shows the page and its events become the pane's; the page it replaces is
 // frozen: kept whole, running nothing, until it is shown again.
 void WebEnginePane::show(WebPage* page)
 {
-    if (page_) {
-        page_->disconnect(this);
-        connect(page_, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
-    }
     WebPage* const hidden = page_;
+    if (hidden) {
+        hidden->disconnect(this);
+        connect(hidden, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    }
     page_ = page;
+    pages_.show(page);
     page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     view_->setPage(page);
     if (hidden && hidden->lifecycleState() == QWebEnginePage::LifecycleState::Active)
@@ -82,16 +81,8 @@ void WebEnginePane::show(WebPage* page)
                 handlePageRenderProcessTerminated(status);
             });
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
-    connect(page, &WebPage::newPlaceRequested, this, &WebEnginePane::dropPagesAhead);
-}
-
-// The shown page goes somewhere new, as a link followed after Back does: the pages kept
-// ahead of it go, as its own history ahead goes.
-void WebEnginePane::dropPagesAhead()
-{
-    const qsizetype shown = pages_.indexOf(page_);
-    while (shown >= 0 && pages_.size() > shown + 1)
-        delete pages_.takeLast();
+    connect(page, &WebPage::found, this, &BrowserPane::findTextFinished);
+    connect(page, &WebPage::newPlaceRequested, this, [this] { pages_.dropAhead(); });
 }
 
 QWidget* WebEnginePane::widget() { return container_; }
@@ -100,15 +91,14 @@ QWebEngineView* WebEnginePane::view() const { return view_; }
 
 QWebEnginePage* WebEnginePane::page() const { return page_; }
 
-bool WebEnginePane::holdsPage(const QWebEnginePage* page) const
-{
-    return page && std::find(pages_.cbegin(), pages_.cend(), page) != pages_.cend();
-}
+int WebEnginePane::pageCount() const { return int(pages_.pages().size()); }
+
+bool WebEnginePane::holdsPage(const QWebEnginePage* page) const { return pages_.holds(page); }
 
 void WebEnginePane::setServiceHost(const QString& host)
 {
     serviceHost_ = host;
-    for (WebPage* page : std::as_const(pages_))
+    for (WebPage* page : pages_.pages())
         page->setServiceHost(host);
 }
 
@@ -121,35 +111,27 @@ void WebEnginePane::openWindowsOffSiteIn(BrowserPane* other)
 // engine's checks for page-started navigations all stay.
 void WebEnginePane::handlePageWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    WebEnginePane* target = this;
     if (offSiteWindows_ && offSiteWindows_->page_ && page_
-        && !page_->isServiceSite(request.requestedUrl())) {
-        offSiteWindows_->openWindow(request);
-        emit offSiteWindows_->windowArrived();
+        && !page_->isServiceSite(request.requestedUrl()))
+        target = offSiteWindows_;
+    if (!target->page_)
         return;
-    }
-    openWindow(request);
-}
-
-void WebEnginePane::openWindow(QWebEngineNewWindowRequest& request)
-{
-    if (!page_)
-        return;
-    dropPagesAhead();
-    while (pages_.size() > kKeptPages)
-        delete pages_.takeFirst();
-    WebPage* const page = makePage();
-    pages_.append(page);
-    show(page);
+    WebPage* const page = target->makePage();
+    target->pages_.push(page);
+    target->show(page);
     request.openIn(page);
+    if (target != this)
+        emit target->windowArrived();
 }
 
 // Back and Forward go through the shown page's own history first, then to the page kept
-// before (or after) it. Switching pages is a navigation to the pane's handlers.
-bool WebEnginePane::switchTo(qsizetype index)
+// before (or after) it; showing another page is a navigation to the pane's handlers.
+bool WebEnginePane::showBeside(int step)
 {
-    if (!page_ || index < 0 || index >= pages_.size())
+    WebPage* const page = pages_.beside(step);
+    if (!page)
         return false;
-    WebPage* const page = pages_.at(index);
     emit loadStarted();
     show(page);
     emit urlChanged(page->url());
@@ -161,14 +143,14 @@ bool WebEnginePane::switchTo(qsizetype index)
 
 void WebEnginePane::GoBack()
 {
-    if (page_ && !page_->history()->canGoBack() && switchTo(pages_.indexOf(page_) - 1))
+    if (page_ && !page_->history()->canGoBack() && showBeside(-1))
         return;
     triggerPageAction(QWebEnginePage::Back);
 }
 
 void WebEnginePane::GoForward()
 {
-    if (page_ && !page_->history()->canGoForward() && switchTo(pages_.indexOf(page_) + 1))
+    if (page_ && !page_->history()->canGoForward() && showBeside(1))
         return;
     triggerPageAction(QWebEnginePage::Forward);
 }
@@ -209,19 +191,12 @@ void WebEnginePane::triggerPageAction(int action)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
 
+// The engine fails hard when a page stops while it makes the page's PDF: the print job
+// holds the Stop back until it is over.
 void WebEnginePane::Stop()
 {
-    if (printJob_->printing()) {
-        stopAfterPrint_ = true;
-        return;
-    }
-    triggerPageAction(QWebEnginePage::Stop);
-}
-
-void WebEnginePane::handlePrintJobFinished()
-{
-    if (std::exchange(stopAfterPrint_, false))
-        triggerPageAction(QWebEnginePage::Stop);
+    downloadGate_->open();
+    printJob_->stopPage(page_);
 }
 
 void WebEnginePane::Refresh() { triggerPageAction(QWebEnginePage::Reload); }
@@ -248,7 +223,7 @@ void WebEnginePane::release()
     page_->disconnect(this);
     loading_ = false;
     // Deleting a page ends its web contents, and with them its renderer process.
-    qDeleteAll(std::exchange(pages_, {}));
+    pages_.clear();
     // The view goes with the window when the window is deleted before the pane.
     if (view_) {
         wheelZoom_->unwatch(view_);
@@ -257,32 +232,13 @@ void WebEnginePane::release()
     }
 }
 
-// Typing finds as it goes, each letter a new search; the engine still answers the searches
-// it dropped for a newer one, with no matches. Only the newest search's answer counts.
 void WebEnginePane::findText(const QString& text, bool backward)
 {
-    if (!page_)
-        return;
-    if (text.isEmpty()) {
-        stopFinding();
-        return;
-    }
-    const quint64 search = ++findSearch_;
-    page_->findText(
-        text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
-        [pane = QPointer<WebEnginePane>(this), search](const QWebEngineFindTextResult& result) {
-            if (pane && search == pane->findSearch_)
-                emit pane->findTextFinished(result.activeMatch(), result.numberOfMatches());
-        });
+    if (page_)
+        page_->find(text, backward);
 }
 
-void WebEnginePane::stopFinding()
-{
-    // The empty search that ends finding answers too; it is nobody's result.
-    ++findSearch_;
-    if (page_)
-        page_->findText(QString());
-}
+void WebEnginePane::stopFinding() { findText(QString(), false); }
 
 qreal WebEnginePane::zoomFactor() const { return zoom_; }
 

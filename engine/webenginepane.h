@@ -18,9 +18,9 @@
 // release() deletes the view along with its pages: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,
 // so widget() is the same, valid widget for the pane's whole life.
+#include "engine/pagestack.h"
 #include "platform/browserpane.h"
 
-#include <QList>
 #include <QPointer>
 
 class DownloadGate;
@@ -37,9 +37,6 @@ class WheelZoom;
 class WebEnginePane : public BrowserPane {
     Q_OBJECT
 public:
-    // Earlier pages kept alive for Back after new windows, at most.
-    static constexpr int kKeptPages = 3;
-
     WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts, QWidget* parentWidget,
                   QObject* parent = nullptr);
     ~WebEnginePane() override;
@@ -67,7 +64,7 @@ public:
     QWebEngineView* view() const;
     QWebEnginePage* page() const;
     // The pages kept alive, the shown one among them.
-    int pageCount() const { return int(pages_.size()); }
+    int pageCount() const;
     // Whether the page is the shown one or one kept for Back (a download its user started
     // may arrive after a new window took its place).
     bool holdsPage(const QWebEnginePage* page) const;
@@ -87,33 +84,26 @@ public:
 private:
     WebPage* makePage();
     void show(WebPage* page);
-    void openWindow(QWebEngineNewWindowRequest& request);
-    bool switchTo(qsizetype index);
-    void dropPagesAhead();
+    bool showBeside(int step);
     void triggerPageAction(int action);
     void handlePageWindowRequested(QWebEngineNewWindowRequest& request);
     void handlePageLoadStarted();
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
     void handlePageRenderProcessTerminated(int terminationStatus);
-    void handlePrintJobFinished();
 
     QWebEngineProfile* const profile_;
     EnginePrompts* const prompts_;
     QPointer<QWidget> container_;
     QPointer<QWebEngineView> view_;
     // The pages in the order the user went through them; page_ is the one shown.
-    QList<WebPage*> pages_;
+    PageStack pages_;
     QPointer<WebPage> page_;
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
     DownloadGate* const downloadGate_;
     QPointer<WebEnginePane> offSiteWindows_;
     QString serviceHost_;
-    // Stop waits while the engine makes the page's PDF (engine/printjob.h).
-    bool stopAfterPrint_ = false;
-    // Counts the searches: only the newest one's answer is passed on.
-    quint64 findSearch_ = 0;
     qreal zoom_ = 1.0;
     bool loading_ = false;
 };

@@ -4,7 +4,9 @@
 #include "platform/prompts.h"
 
 #include <QAuthenticator>
+#include <QPointer>
 #include <QWebEngineCertificateError>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
@@ -48,6 +50,20 @@ bool WebPage::isServiceSite(const QUrl& url) const
 }
 
 QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }
+
+void WebPage::find(const QString& text, bool backward)
+{
+    const quint64 search = ++search_;
+    if (text.isEmpty()) {
+        findText(QString());
+        return;
+    }
+    findText(text, backward ? FindBackward : FindFlags(),
+             [page = QPointer<WebPage>(this), search](const QWebEngineFindTextResult& result) {
+                 if (page && search == page->search_)
+                     emit page->found(result.activeMatch(), result.numberOfMatches());
+             });
+}
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {

@@ -25,6 +25,10 @@ public:
     void setServiceHost(const QString& host);
     // Whether the url lies within the service's site (false without a service host).
     bool isServiceSite(const QUrl& url) const;
+    // Find in the page, case-insensitive; the empty text ends finding. Typing finds as it
+    // goes, each letter a new search, and the engine still answers the searches it dropped
+    // for a newer one, with no matches: only the newest search answers, with found().
+    void find(const QString& text, bool backward);
     // A page or an error page is shown, and its renderer still runs.
     bool hasDocument() const { return hasDocument_; }
     static bool isDocumentShown(const QWebEngineLoadingInfo& info);
@@ -36,6 +40,8 @@ signals:
     // The page goes to a new place (not Back, Forward or Reload): what lay ahead of it in
     // its history is gone.
     void newPlaceRequested();
+    // activeMatch counts from 1; both are 0 when the text is not on the page.
+    void found(int activeMatch, int numberOfMatches);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -53,4 +59,5 @@ private:
     EnginePrompts* const prompts_;
     QString serviceDomain_;
     bool hasDocument_ = false;
+    quint64 search_ = 0;
 };

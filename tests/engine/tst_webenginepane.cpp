@@ -788,7 +788,7 @@ void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
 {
     loadPage("/popup");
     QList<QPointer<QWebEnginePage>> shown{pane->page()};
-    for (int window = 1; window <= WebEnginePane::kKeptPages + 2; ++window) {
+    for (int window = 1; window <= PageStack::kKept + 2; ++window) {
         const qsizetype before = server.requestsFor("/popup-target").size();
         for (int clicks = 0; server.requestsFor("/popup-target").size() == before && clicks < 20;
              ++clicks) {
@@ -798,16 +798,16 @@ void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
         }
         QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
         shown.append(pane->page());
-        QCOMPARE(pane->pageCount(), qMin(window + 1, WebEnginePane::kKeptPages + 1));
+        QCOMPARE(pane->pageCount(), qMin(window + 1, PageStack::kKept + 1));
         // The window's own page links on: the next window opens from it.
         loadPage("/popup");
     }
     QVERIFY(!shown.first());
     QVERIFY(!shown.at(1));
     QVERIFY(shown.last());
-    for (int back = 0; back < WebEnginePane::kKeptPages + 5; ++back)
+    for (int back = 0; back < PageStack::kKept + 5; ++back)
         pane->GoBack();
-    QCOMPARE(pane->page(), shown.at(shown.size() - 1 - WebEnginePane::kKeptPages).data());
+    QCOMPARE(pane->page(), shown.at(shown.size() - 1 - PageStack::kKept).data());
 }
 
 // Nothing a script opens by itself gets a window or a load: not from the page, not from

@@ -32,6 +32,23 @@ bool isJavaScriptAddress(const QString& address)
     return false;
 }
 
+bool isWebAddress(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    // QUrl keeps schemes in lower case.
+    const QString scheme = url.scheme();
+    if (scheme == u"http" || scheme == u"https" || scheme == u"file" || scheme == u"data")
+        return true;
+    if (scheme == u"about")
+        return url.path() == u"blank" && !url.hasQuery();
+    if (scheme == u"view-source") {
+        const QUrl inner(url.toString(QUrl::FullyEncoded).mid(scheme.size() + 1), QUrl::StrictMode);
+        return inner.scheme() != u"view-source" && isWebAddress(inner);
+    }
+    return false;
+}
+
 Result<QUrl> urlForTypedAddress(const QString& address)
 {
     if (address.isEmpty())
@@ -40,7 +57,7 @@ Result<QUrl> urlForTypedAddress(const QString& address)
         return refused(address);
     const QUrl url = QUrl::fromUserInput(address);
     // The engine reads the URL's own text again: that text must not be script either.
-    if (!url.isValid() || isJavaScriptAddress(url.toString(QUrl::FullyEncoded)))
+    if (!isWebAddress(url) || isJavaScriptAddress(url.toString(QUrl::FullyEncoded)))
         return refused(address);
     return url;
 }

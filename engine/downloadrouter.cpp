@@ -68,7 +68,7 @@ void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* r
         return;
     }
     for (const QPointer<WebEnginePane>& pane : std::as_const(panes_)) {
-        if (pane && pane->page() == request->page()) {
+        if (pane && pane->holdsPage(request->page())) {
             accept(pane, request);
             return;
         }

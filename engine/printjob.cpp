@@ -4,15 +4,20 @@
 #include "platform/prompts.h"
 
 #include <QPageRanges>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QWebEnginePage>
-#include <QWebEngineView>
+
+#include <utility>
 
 PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
 
 PrintJob::~PrintJob() = default;
 
-void PrintJob::start(QWebEngineView* view, const std::function<bool()>& printable)
+void PrintJob::start(QWebEnginePage* page, QWidget* promptParent,
+                     const std::function<bool()>& printable)
 {
     if (busy_) {
         qCInfo(lcEngine) << "print skipped: a job is under way";
@@ -20,33 +25,121 @@ void PrintJob::start(QWebEngineView* view, const std::function<bool()>& printabl
     }
     // Busy from the prompt on: a modal prompt lets the page ask to print again meanwhile.
     busy_ = true;
-    const QPointer<QWebEngineView> guard(view);
-    printer_ = prompts_->askPrinter(view);
-    if (!printer_ || !guard || !guard->page() || !printable()) {
-        finish();
+    const quint64 job = ++job_;
+    const QPointer<QWebEnginePage> guard(page);
+    printer_ = prompts_->askPrinter(promptParent);
+    if (!printer_ || !guard || !printable()) {
+        finish(false);
         return;
     }
-    view_ = view;
-    connect(view, &QWebEngineView::printFinished, this, &PrintJob::finish);
-    connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this, &PrintJob::finish);
-    // Qt's PDF output gets the engine's own PDF, whose text stays text; view->print would
-    // paint pictures of the pages. A real printer still gets those pictures.
+    page_ = page;
+    connect(page, &QWebEnginePage::loadStarted, this, &PrintJob::abandon);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &PrintJob::abandon);
     if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
-        view->page()->printToPdf(printer_->outputFileName(), printer_->pageLayout(),
-                                 printer_->pageRanges());
+        filePath_ = printer_->outputFileName();
+        connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+                &PrintJob::handlePagePdfPrintingFinished);
+        page->printToPdf(filePath_, printer_->pageLayout(), printer_->pageRanges());
         return;
     }
-    view->print(printer_.get());
+    // A printer gets pictures of the engine's PDF pages. The engine's own way to a printer
+    // (QWebEngineView::print) fails hard when the page stops before the PDF is made.
+    page->printToPdf(
+        [job, self = QPointer<PrintJob>(this)](const QByteArray& pdf) {
+            if (self)
+                self->handlePdf(job, pdf);
+        },
+        printer_->pageLayout(), printer_->pageRanges());
 }
 
-void PrintJob::finish()
+void PrintJob::stopPage(QWebEnginePage* page)
 {
-    if (view_) {
-        view_->disconnect(this);
-        if (view_->page())
-            view_->page()->disconnect(this);
-    }
-    view_.clear();
+    if (printing() && page == page_)
+        stopAfter_ = true;
+    else if (page)
+        page->triggerAction(QWebEnginePage::Stop);
+}
+
+void PrintJob::abandon()
+{
+    if (!busy_ || !page_)
+        return;
+    qCInfo(lcEngine) << "print abandoned: the page went elsewhere or lost its renderer";
+    finish(false);
+}
+
+void PrintJob::handlePagePdfPrintingFinished(const QString& filePath, bool success)
+{
+    if (filePath == filePath_)
+        finish(success);
+}
+
+void PrintJob::handlePdf(quint64 job, const QByteArray& pdf)
+{
+    if (job != job_ || !busy_ || !printer_)
+        return;
+    finish(!pdf.isEmpty() && paintPdfPages(pdf, printer_.get()));
+}
+
+void PrintJob::finish(bool success)
+{
+    const QPointer<QWebEnginePage> page = page_;
+    if (page)
+        page->disconnect(this);
+    page_.clear();
+    if (std::exchange(stopAfter_, false) && page)
+        page->triggerAction(QWebEnginePage::Stop);
+    filePath_.clear();
     printer_.reset();
     busy_ = false;
+    emit finished(success);
+}
+
+// As the engine's own way to a printer does: every page a picture at the printer's
+// resolution, in the printer's page order, copies collated when it asks for that.
+bool paintPdfPages(const QByteArray& pdf, QPrinter* printer)
+{
+    // QPdfDocument reads a file whole and at once.
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        return false;
+    QPdfDocument document;
+    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return false;
+
+    QList<int> pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages.append(page);
+    if (printer->pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    const int copies = qMax(1, printer->copyCount());
+    const int documentCopies = printer->collateCopies() ? copies : 1;
+    const int pageCopies = printer->collateCopies() ? 1 : copies;
+    const qreal dotsPerPoint = printer->resolution() / 72.0;
+
+    QPainter painter;
+    bool first = true;
+    for (int round = 0; round < documentCopies; ++round) {
+        for (const int page : std::as_const(pages)) {
+            for (int copy = 0; copy < pageCopies; ++copy) {
+                const QSizeF points = document.pagePointSize(page);
+                printer->setPageOrientation(points.width() > points.height()
+                                                ? QPageLayout::Landscape
+                                                : QPageLayout::Portrait);
+                // The orientation is taken at begin() or at the next page.
+                if (first ? !painter.begin(printer) : !printer->newPage())
+                    return false;
+                first = false;
+                const QSizeF room =
+                    printer->pageLayout().pageSize().rectPixels(printer->resolution()).size();
+                const QSize size =
+                    (points * dotsPerPoint).scaled(room, Qt::KeepAspectRatio).toSize();
+                const QImage image = document.render(page, size);
+                if (image.isNull())
+                    return false;
+                painter.drawImage(0, 0, image);
+            }
+        }
+    }
+    return painter.end();
 }

@@ -1,7 +1,12 @@
 #pragma once
-// One print of a pane's page at a time: the print prompt, then the engine's own PDF for a
-// PDF file (its text stays text) or the view's pictures of the pages for a printer. The
-// printer lives until the engine reports the job over.
+// One print of a pane's page at a time: the print prompt, then the engine's own PDF of the
+// page, written as it is to a PDF file (its text stays text) or painted page by page onto a
+// printer. The printer lives until the job is over.
+//
+// The engine forgets a job when the page navigates away or loses its renderer before the
+// PDF is made: it never reports it. The job watches for those and ends there, so the next
+// Print always works. A page stopped while the engine makes its PDF brings the whole
+// program down in the engine: the pane holds a Stop back until the job is over (printing()).
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -9,7 +14,8 @@
 
 class EnginePrompts;
 class QPrinter;
-class QWebEngineView;
+class QWebEnginePage;
+class QWidget;
 
 class PrintJob : public QObject {
     Q_OBJECT
@@ -18,17 +24,39 @@ public:
     explicit PrintJob(EnginePrompts* prompts, QObject* parent = nullptr);
     ~PrintJob() override;
 
-    // Asks for a printer and prints the view's page, unless a job is under way. The prompt
-    // is modal and the page may change meanwhile: printable says whether there is still a
-    // document to print when the user has answered.
-    void start(QWebEngineView* view, const std::function<bool()>& printable);
+    // Asks for a printer and prints the page, unless a job is under way. The prompt is modal
+    // and the page may change meanwhile: printable says whether there is still a document
+    // to print when the user has answered.
+    void start(QWebEnginePage* page, QWidget* promptParent, const std::function<bool()>& printable);
+    // The page went elsewhere or lost its renderer: the engine reports no job it had not
+    // finished.
+    void abandon();
     bool busy() const { return busy_; }
+    // The engine is making the page's PDF for this job.
+    bool printing() const { return busy_ && page_; }
+    // Stops the page: at once, or as soon as the job is over while the engine makes this
+    // page's PDF.
+    void stopPage(QWebEnginePage* page);
+
+signals:
+    // The job is over: written, failed or abandoned.
+    void finished(bool success);
 
 private:
-    void finish();
+    void handlePagePdfPrintingFinished(const QString& filePath, bool success);
+    void handlePdf(quint64 job, const QByteArray& pdf);
+    void finish(bool success);
 
     EnginePrompts* const prompts_;
     std::unique_ptr<QPrinter> printer_;
-    QPointer<QWebEngineView> view_;
+    QPointer<QWebEnginePage> page_;
+    QString filePath_;
+    // Counts the jobs, so that an answer for an abandoned one is not taken for the next.
+    quint64 job_ = 0;
     bool busy_ = false;
+    bool stopAfter_ = false;
 };
+
+// Paints each page of a PDF document onto the printer, as a picture at the printer's
+// resolution; false when the document cannot be read or the printer cannot be painted on.
+bool paintPdfPages(const QByteArray& pdf, QPrinter* printer);

@@ -1,6 +1,7 @@
 #include "engine/webenginepane.h"
 #include "engine/logging.h"
 
+#include "core/typedaddress.h"
 #include "engine/contextmenu.h"
 #include "engine/downloadgate.h"
 #include "engine/downloadrouter.h"
@@ -10,27 +11,16 @@
 #include "platform/zoomsteps.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
-
-namespace {
-
-bool isDocumentShown(const QWebEngineLoadingInfo& info)
-{
-    // A load that ended stopped (the user's Stop, or a load that became a file
-    // download) leaves no new document; a failed one shows its error page.
-    return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-}
-
-}
 
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
-    : BrowserPane(parent), prompts_(prompts), container_(new QWidget(parentWidget)),
-      view_(new QWebEngineView(container_)), page_(new WebPage(profile, prompts, view_)),
+    : BrowserPane(parent), profile_(profile), prompts_(prompts),
+      container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
           [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
@@ -40,8 +30,9 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     container_->setFocusProxy(view_);
-    view_->setPage(page_);
-    connectPage();
+    WebPage* const first = makePage();
+    pages_.push(first);
+    show(first);
     wheelZoom_->watch(view_);
     new ContextMenu(this, view_);
     downloadGate_->watch(view_);
@@ -55,9 +46,31 @@ WebEnginePane::~WebEnginePane()
     delete container_;
 }
 
-void WebEnginePane::connectPage()
+WebPage* WebEnginePane::makePage()
 {
-    WebPage* page = page_;
+    auto* page = new WebPage(profile_, prompts_);
+    page->setServiceHost(serviceHost_);
+    page->setZoomFactor(zoom_);
+    connect(page, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    return page;
+}
+
+// The view shows the page and its events become the pane's; the page it replaces is
+// frozen: kept whole, running nothing, until it is shown again.
+void WebEnginePane::show(WebPage* page)
+{
+    WebPage* const hidden = page_;
+    if (hidden) {
+        hidden->disconnect(this);
+        connect(hidden, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    }
+    page_ = page;
+    pages_.show(page);
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    view_->setPage(page);
+    if (hidden && hidden->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        hidden->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    page->setZoomFactor(zoom_);
     connect(page, &QWebEnginePage::loadStarted, this, &WebEnginePane::handlePageLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEnginePane::handlePageLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::handlePageLoadingChanged);
@@ -68,8 +81,8 @@ void WebEnginePane::connectPage()
                 handlePageRenderProcessTerminated(status);
             });
     connect(page, &QWebEnginePage::printRequested, this, &WebEnginePane::PrintWithPrompt);
-    connect(page, &QWebEnginePage::findTextFinished, this,
-            &WebEnginePane::handlePageFindTextFinished);
+    connect(page, &WebPage::found, this, &BrowserPane::findTextFinished);
+    connect(page, &WebPage::newPlaceRequested, this, [this] { pages_.dropAhead(); });
 }
 
 QWidget* WebEnginePane::widget() { return container_; }
@@ -78,16 +91,79 @@ QWebEngineView* WebEnginePane::view() const { return view_; }
 
 QWebEnginePage* WebEnginePane::page() const { return page_; }
 
+int WebEnginePane::pageCount() const { return int(pages_.pages().size()); }
+
+bool WebEnginePane::holdsPage(const QWebEnginePage* page) const { return pages_.holds(page); }
+
 void WebEnginePane::setServiceHost(const QString& host)
 {
-    if (page_)
-        page_->setServiceHost(host);
+    serviceHost_ = host;
+    for (WebPage* page : pages_.pages())
+        page->setServiceHost(host);
 }
 
-// The program's own loads and history steps are the user's: the next page may ask for a
-// download once.
+void WebEnginePane::openWindowsOffSiteIn(BrowserPane* other)
+{
+    offSiteWindows_ = qobject_cast<WebEnginePane*>(other);
+}
+
+// The window opens as the engine opened it, so a form's POST body, the referrer and the
+// engine's checks for page-started navigations all stay.
+void WebEnginePane::handlePageWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    WebEnginePane* target = this;
+    if (offSiteWindows_ && offSiteWindows_->page_ && page_
+        && !page_->isServiceSite(request.requestedUrl()))
+        target = offSiteWindows_;
+    if (!target->page_)
+        return;
+    WebPage* const page = target->makePage();
+    target->pages_.push(page);
+    target->show(page);
+    request.openIn(page);
+    if (target != this)
+        emit target->windowArrived();
+}
+
+// Back and Forward go through the shown page's own history first, then to the page kept
+// before (or after) it; showing another page is a navigation to the pane's handlers.
+bool WebEnginePane::showBeside(int step)
+{
+    WebPage* const page = pages_.beside(step);
+    if (!page)
+        return false;
+    emit loadStarted();
+    show(page);
+    emit urlChanged(page->url());
+    emit loadFinished();
+    if (page->hasDocument())
+        emit documentLoaded(page->url());
+    return true;
+}
+
+void WebEnginePane::GoBack()
+{
+    if (page_ && !page_->history()->canGoBack() && showBeside(-1))
+        return;
+    triggerPageAction(QWebEnginePage::Back);
+}
+
+void WebEnginePane::GoForward()
+{
+    if (page_ && !page_->history()->canGoForward() && showBeside(1))
+        return;
+    triggerPageAction(QWebEnginePage::Forward);
+}
+
+// The engine acts on its debug addresses before any navigation check of the page: they
+// are stopped here, whatever called load. The program's own loads and history steps are
+// the user's: the next page may ask for a download once.
 void WebEnginePane::load(const QUrl& url)
 {
+    if (!isWebAddress(url)) {
+        qCInfo(lcEngine) << "refused to open an address that is not a web address";
+        return;
+    }
     downloadGate_->open();
     if (page_)
         page_->load(url);
@@ -115,55 +191,54 @@ void WebEnginePane::triggerPageAction(int action)
         page_->triggerAction(QWebEnginePage::WebAction(action));
 }
 
-void WebEnginePane::GoBack() { triggerPageAction(QWebEnginePage::Back); }
-void WebEnginePane::GoForward() { triggerPageAction(QWebEnginePage::Forward); }
-void WebEnginePane::Stop() { triggerPageAction(QWebEnginePage::Stop); }
+// The engine fails hard when a page stops while it makes the page's PDF: the print job
+// holds the Stop back until it is over.
+void WebEnginePane::Stop()
+{
+    downloadGate_->open();
+    printJob_->stopPage(page_);
+}
+
 void WebEnginePane::Refresh() { triggerPageAction(QWebEnginePage::Reload); }
 
 void WebEnginePane::PrintWithPrompt()
 {
-    if (!hasDocument_) {
+    if (!hasDocument()) {
         qCInfo(lcEngine) << "print skipped: no document";
         return;
     }
-    printJob_->start(view_, [this] { return hasDocument_; });
+    printJob_->start(page_, view_, [this] { return hasDocument(); });
 }
 
-bool WebEnginePane::hasDocument() const { return hasDocument_; }
+bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); }
 
 void WebEnginePane::release()
 {
-    hasDocument_ = false;
-    loading_ = false;
     if (!page_)
         return;
-    page_->triggerAction(QWebEnginePage::Stop);
+    // Deleting a page stops it; a Stop first would fail hard in a print under way.
+    if (!printJob_->printing())
+        page_->triggerAction(QWebEnginePage::Stop);
+    printJob_->abandon();
     page_->disconnect(this);
-    // Deleting the page ends its web contents, and with them its renderer process.
-    delete page_;
-    wheelZoom_->unwatch(view_);
-    downloadGate_->unwatch(view_);
-    delete view_;
+    loading_ = false;
+    // Deleting a page ends its web contents, and with them its renderer process.
+    pages_.clear();
+    // The view goes with the window when the window is deleted before the pane.
+    if (view_) {
+        wheelZoom_->unwatch(view_);
+        downloadGate_->unwatch(view_);
+        delete view_;
+    }
 }
 
 void WebEnginePane::findText(const QString& text, bool backward)
 {
-    if (!page_)
-        return;
-    if (text.isEmpty()) {
-        stopFinding();
-        return;
-    }
-    lastFindText_ = text;
-    page_->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    if (page_)
+        page_->find(text, backward);
 }
 
-void WebEnginePane::stopFinding()
-{
-    lastFindText_.clear();
-    if (page_)
-        page_->findText(QString());
-}
+void WebEnginePane::stopFinding() { findText(QString(), false); }
 
 qreal WebEnginePane::zoomFactor() const { return zoom_; }
 
@@ -174,8 +249,6 @@ void WebEnginePane::setZoomFactor(qreal factor)
         page_->setZoomFactor(zoom_);
 }
 
-bool WebEnginePane::passDownloadGate() { return downloadGate_->pass(); }
-
 bool WebEnginePane::allowsDownload()
 {
     PaneDecision decision;
@@ -183,21 +256,16 @@ bool WebEnginePane::allowsDownload()
     return !decision.isCancelled();
 }
 
+bool WebEnginePane::passDownloadGate() { return downloadGate_->pass(); }
+
 void WebEnginePane::acceptDownload(DownloadItem* item) { emit downloadAccepted(item); }
+
+void WebEnginePane::refuseDownload(const QString& text) { emit downloadRefused(text); }
 
 void WebEnginePane::reservePageTop(int height)
 {
     if (container_ && container_->layout())
         container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
-}
-void WebEnginePane::refuseDownload(const QString& text) { emit downloadRefused(text); }
-
-void WebEnginePane::handlePageFindTextFinished(const QWebEngineFindTextResult& result)
-{
-    // The empty search that ends finding answers too; it is nobody's result.
-    if (lastFindText_.isEmpty())
-        return;
-    emit findTextFinished(result.activeMatch(), result.numberOfMatches());
 }
 
 void WebEnginePane::handlePageLoadStarted()
@@ -215,21 +283,16 @@ void WebEnginePane::handlePageLoadFinished()
     emit loadFinished();
 }
 
-// Qt raises loadingChanged right after loadFinished, with the status that tells a
-// shown page from a stopped load.
 void WebEnginePane::handlePageLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (!isDocumentShown(info))
-        return;
-    hasDocument_ = true;
-    emit documentLoaded(info.url());
+    if (WebPage::isDocumentShown(info))
+        emit documentLoaded(info.url());
 }
 
 void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
 {
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
-    hasDocument_ = false;
     loading_ = false;
     if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
         emit rendererGone();

@@ -1,17 +1,24 @@
 #pragma once
-// The browser pane on Qt WebEngine: one QWebEngineView showing one WebPage (the page's
-// policy lives there), built on the program's persistent profile, inside a plain
-// container widget. The pane adapts the view and the page to the pane interface and holds
+// The browser pane on Qt WebEngine: one QWebEngineView showing one WebPage at a time (the
+// page's policy lives there), built on the program's persistent profile, inside a plain
+// container widget. The pane adapts the view and its pages to the pane interface and holds
 // their lifetime; its print job, its Ctrl+wheel zoom, its context menu, its download gate and
 // the profile's download router are rooms of their own.
 //
+// A new window the user opens gets a page of its own, shown in place of the page that
+// opened it, which is kept (frozen, its state and form fields whole) so that Back returns
+// to it and Forward comes back. A few such earlier pages are kept; the oldest goes first.
+// New windows from a pane that sends them elsewhere (the service pane, for addresses
+// outside the service's site) open in that other pane.
+//
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
-// The pane deletes its page (in release() or its destructor) while the profile still
+// The pane deletes its pages (in release() or its destructor) while the profile still
 // exists, which is what Qt WebEngine requires of every page.
 //
-// release() deletes the view along with its page: a view left without a page makes
+// release() deletes the view along with its pages: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,
 // so widget() is the same, valid widget for the pane's whole life.
+#include "engine/pagestack.h"
 #include "platform/browserpane.h"
 
 #include <QPointer>
@@ -19,8 +26,8 @@
 class DownloadGate;
 class EnginePrompts;
 class PrintJob;
-class QWebEngineFindTextResult;
 class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -51,12 +58,18 @@ public:
     qreal zoomFactor() const override;
     void setZoomFactor(qreal factor) override;
     void reservePageTop(int height) override;
+    void openWindowsOffSiteIn(BrowserPane* other) override;
 
-    // The pane's own view and page, or null after release().
+    // The pane's own view and shown page, or null after release().
     QWebEngineView* view() const;
     QWebEnginePage* page() const;
-    // The host of the service home address: a certificate error there is refused with
-    // no prompt. Empty (the default): every host is asked about.
+    // The pages kept alive, the shown one among them.
+    int pageCount() const;
+    // Whether the page is the shown one or one kept for Back (a download its user started
+    // may arrive after a new window took its place).
+    bool holdsPage(const QWebEnginePage* page) const;
+    // The host of the service home address: a certificate error within its site is refused
+    // with no prompt. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
 
     // For the profile's download router: the prompts to ask where to save; whether the page
@@ -69,23 +82,28 @@ public:
     void refuseDownload(const QString& text);
 
 private:
-    void connectPage();
+    WebPage* makePage();
+    void show(WebPage* page);
+    bool showBeside(int step);
     void triggerPageAction(int action);
+    void handlePageWindowRequested(QWebEngineNewWindowRequest& request);
     void handlePageLoadStarted();
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
-    void handlePageFindTextFinished(const QWebEngineFindTextResult& result);
     void handlePageRenderProcessTerminated(int terminationStatus);
 
+    QWebEngineProfile* const profile_;
     EnginePrompts* const prompts_;
     QPointer<QWidget> container_;
     QPointer<QWebEngineView> view_;
+    // The pages in the order the user went through them; page_ is the one shown.
+    PageStack pages_;
     QPointer<WebPage> page_;
     PrintJob* const printJob_;
     WheelZoom* const wheelZoom_;
     DownloadGate* const downloadGate_;
-    bool hasDocument_ = false;
-    bool loading_ = false;
-    QString lastFindText_;
+    QPointer<WebEnginePane> offSiteWindows_;
+    QString serviceHost_;
     qreal zoom_ = 1.0;
+    bool loading_ = false;
 };

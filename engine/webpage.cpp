@@ -1,9 +1,13 @@
 #include "engine/webpage.h"
 
+#include "core/sitedomain.h"
 #include "platform/prompts.h"
 
 #include <QAuthenticator>
+#include <QPointer>
 #include <QWebEngineCertificateError>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
@@ -16,20 +20,62 @@ WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* pa
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             &WebPage::handleProxyAuthenticationRequired);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
+    connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::handleLoadingChanged);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { hasDocument_ = false; });
 }
 
-void WebPage::setServiceHost(const QString& host) { serviceHost_ = host.toLower(); }
+// Qt raises loadingChanged right after loadFinished, with the status that tells a shown
+// page from a stopped load: a load that ended stopped (the user's Stop, or a load that
+// became a file download) leaves no new document; a failed one shows its error page.
+bool WebPage::isDocumentShown(const QWebEngineLoadingInfo& info)
+{
+    return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+}
+
+void WebPage::handleLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (isDocumentShown(info))
+        hasDocument_ = true;
+}
+
+void WebPage::setServiceHost(const QString& host)
+{
+    serviceDomain_ = host.isEmpty() ? QString() : registrableDomain(host);
+}
+
+bool WebPage::isServiceSite(const QUrl& url) const
+{
+    return !serviceDomain_.isEmpty() && isWithinDomain(url.host(), serviceDomain_);
+}
 
 QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }
 
-// One the user asked for replaces this page's contents as the engine opened it, so a
-// form's POST body, the referrer and the engine's checks for page-started navigations all
-// stay; the page object, and with it every connection to it, remains.
+void WebPage::find(const QString& text, bool backward)
+{
+    const quint64 search = ++search_;
+    if (text.isEmpty()) {
+        findText(QString());
+        return;
+    }
+    findText(text, backward ? FindBackward : FindFlags(),
+             [page = QPointer<WebPage>(this), search](const QWebEngineFindTextResult& result) {
+                 if (page && search == page->search_)
+                     emit page->found(result.activeMatch(), result.numberOfMatches());
+             });
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && type != NavigationTypeBackForward && type != NavigationTypeReload)
+        emit newPlaceRequested();
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
 void WebPage::handleNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
-    if (!request.isUserInitiated())
-        return;
-    request.openIn(this);
+    if (request.isUserInitiated())
+        emit windowRequested(request);
 }
 
 void WebPage::handleAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator)
@@ -62,8 +108,9 @@ void WebPage::handleCertificateError(const QWebEngineCertificateError& error)
 {
     // The copy shares the pending decision; deferring keeps it open while the prompt is up.
     QWebEngineCertificateError decision = error;
-    // The account's password and site queries go to the service host: no exception there.
-    if (!serviceHost_.isEmpty() && decision.url().host().toLower() == serviceHost_) {
+    // The account's password and site queries go to the service host, and its cookies may
+    // go anywhere in its site: no exception there.
+    if (isServiceSite(decision.url())) {
         decision.rejectCertificate();
         return;
     }

@@ -1,15 +1,18 @@
 #pragma once
 // A pane's page and what it allows. Only a new window the user asked for (a click, a key)
-// opens, in this page, as the page-started navigation it is; one that a script opens by
-// itself is dropped, as a popup blocker drops it. A certificate error on the service's own
-// host is never overridable, so nothing of the account goes over such a connection;
-// elsewhere the user is asked. Sites and proxies that ask for a password get the prompt.
+// is passed on (windowRequested) for the pane to open, as the page-started navigation it
+// is; one that a script opens by itself is dropped, as a popup blocker drops it. A certificate
+// error within the service's site (its registrable domain: the service host, its parent and every
+// host under it, where its cookies may go) is never overridable, so nothing of the account goes
+// over such a connection; elsewhere the user is asked. Sites and proxies that ask for a password
+// get the prompt.
 #include <QString>
 #include <QWebEnginePage>
 
 class EnginePrompts;
 class QAuthenticator;
 class QWebEngineCertificateError;
+class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 
 class WebPage : public QWebEnginePage {
@@ -20,8 +23,31 @@ public:
 
     // The host of the service home address. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
+    // Whether the url lies within the service's site (false without a service host).
+    bool isServiceSite(const QUrl& url) const;
+    // Find in the page, case-insensitive; the empty text ends finding. Typing finds as it
+    // goes, each letter a new search, and the engine still answers the searches it dropped
+    // for a newer one, with no matches: only the newest search answers, with found().
+    void find(const QString& text, bool backward);
+    // A page or an error page is shown, and its renderer still runs.
+    bool hasDocument() const { return hasDocument_; }
+    static bool isDocumentShown(const QWebEngineLoadingInfo& info);
+
+signals:
+    // The user asked for a new window: open it before the signal returns (openIn), or it is
+    // dropped.
+    void windowRequested(QWebEngineNewWindowRequest& request);
+    // The page goes to a new place (not Back, Forward or Reload): what lay ahead of it in
+    // its history is gone.
+    void newPlaceRequested();
+    // activeMatch counts from 1; both are 0 when the text is not on the page.
+    void found(int activeMatch, int numberOfMatches);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    void handleLoadingChanged(const QWebEngineLoadingInfo& info);
     void handleNewWindowRequested(QWebEngineNewWindowRequest& request);
     void handleAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator);
     void handleProxyAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator,
@@ -31,5 +57,7 @@ private:
     QWidget* promptParent() const;
 
     EnginePrompts* const prompts_;
-    QString serviceHost_;
+    QString serviceDomain_;
+    bool hasDocument_ = false;
+    quint64 search_ = 0;
 };

@@ -36,9 +36,16 @@ bool WheelZoom::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
+            constexpr int kNotch = 120;
             const int delta = wheel->angleDelta().y();
-            if (delta != 0)
-                step_(delta > 0 ? 1 : -1);
+            if ((delta > 0 && pending_ < 0) || (delta < 0 && pending_ > 0))
+                pending_ = 0;
+            pending_ += delta;
+            while (qAbs(pending_) >= kNotch) {
+                const int direction = pending_ > 0 ? 1 : -1;
+                pending_ -= direction * kNotch;
+                step_(direction);
+            }
             return true;
         }
     }

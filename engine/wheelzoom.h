@@ -1,7 +1,8 @@
 #pragma once
-// Ctrl with the mouse wheel over a view's page steps the zoom. The wheel goes to the
-// page's render widget, which the view makes (and remakes) itself: the filter follows the
-// view's children as they come.
+// Ctrl with the mouse wheel over a view's page steps the zoom, one step per notch of the
+// wheel (120 in Qt's units): a touchpad or a high-resolution wheel sends many small turns,
+// which add up to a notch first. The wheel goes to the page's render widget, which the view
+// makes (and remakes) itself: the filter follows the view's children as they come.
 #include <QObject>
 #include <functional>
 
@@ -24,4 +25,6 @@ private:
     void watchChildren(QWebEngineView* view);
 
     const std::function<void(int direction)> step_;
+    // The turn not yet taken as a step; a turn the other way starts afresh.
+    int pending_ = 0;
 };

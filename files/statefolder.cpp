@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace files {
@@ -38,15 +39,20 @@ QString userDataHome()
 
 QString userDataFolder(const QString& dataHome) { return dataHome + QStringLiteral("/corvalent"); }
 
-bool canWriteFolder(const QString& folder)
+bool isOwnPrivateFolder(const QString& folder)
 {
-    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0
+           && ::access(path.constData(), W_OK) == 0;
 }
 
 QString chooseStateFolder(const QString& appFolder, const QString& dataHome,
-                          const CanWrite& canWrite)
+                          const FolderCheck& isOwn)
 {
-    if (canWrite(appFolder) || dataHome.isEmpty())
+    if (isOwn(appFolder) || dataHome.isEmpty())
         return appFolder;
     return userDataFolder(dataHome);
 }

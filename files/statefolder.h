@@ -1,8 +1,10 @@
 #pragma once
 // Where the program's files live. help.html always sits in the application folder
-// (the folder of the executable). The three state files live there too when the user
-// can write that folder (a build, a home-folder install); in an installed package it is
-// read-only to the user, and they live in the user's own data folder instead. The
+// (the folder of the executable). The three state files live there too when that folder
+// is the user's own and no one else may write it (a build, a home-folder install); in an
+// installed package it is read-only to the user, and a folder others may write (a shared
+// group install) would share one credentials file and let others plant links where the
+// program writes: the state files then live in the user's own data folder instead. The
 // choice is made once, at start.
 #include "core/status.h"
 
@@ -35,14 +37,16 @@ QString userDataHome();
 // the browser profile.
 QString userDataFolder(const QString& dataHome);
 
-// Whether this process may create and replace files in the folder (access W_OK).
-bool canWriteFolder(const QString& folder);
-using CanWrite = std::function<bool(const QString& folder)>;
+// Whether the folder (after links are followed) belongs to this process's user, grants
+// no write permission to its group or to others, and this process may create and replace
+// files in it (access W_OK).
+bool isOwnPrivateFolder(const QString& folder);
+using FolderCheck = std::function<bool(const QString& folder)>;
 
-// The application folder when canWrite says it is writable, else the user's data
+// The application folder when isOwn says it is the user's own, else the user's data
 // folder for this program. Without any data home, the application folder (writes then
 // take their failure paths).
 QString chooseStateFolder(const QString& appFolder, const QString& dataHome,
-                          const CanWrite& canWrite = canWriteFolder);
+                          const FolderCheck& isOwn = isOwnPrivateFolder);
 
 }

@@ -64,6 +64,10 @@ public:
     // (the find bar): the page moves down and gets shorter, so nothing of it lies under
     // the bar. 0 gives the room back. widget() itself keeps its place and size.
     virtual void reservePageTop(int height) = 0;
+    // New windows the user opens from this pane to an address outside the service's site
+    // open in `other` instead, which then raises windowArrived (the service pane sends the
+    // member sites its pages list to the site browser).
+    virtual void openWindowsOffSiteIn(BrowserPane* other) = 0;
 
     // The text is read as a browser's address bar reads it (core/typedaddress.h). The
     // empty text is "nothing to open": no load and no failure. A text that cannot become
@@ -100,6 +104,8 @@ signals:
     void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
+    // A new window the user opened in another pane has opened here.
+    void windowArrived();
     // The page's context menu is opening (a right click, the Menu key, Shift+F10);
     // handlers add their entries to it. Direct connections only: the menu is filled
     // before it shows.

@@ -274,6 +274,10 @@ void frmWeb::wireEvents()
 
     connect(Web, &BrowserPane::rendererGone, this, &frmWeb::Web_RendererGone);
     connect(Web2, &BrowserPane::rendererGone, this, &frmWeb::Web2_RendererGone);
+    connect(Web2, &BrowserPane::documentLoaded, this, &frmWeb::clearWeb2RendererGone);
+    // The member sites the service's pages list open in the site browser, in front.
+    Web2->openWindowsOffSiteIn(Web);
+    connect(Web, &BrowserPane::windowArrived, this, &frmWeb::Web_WindowArrived);
 
     connect(lockKeys_, &LockKeys::changed, StatusBar1, &StatusBar::setLockStates);
 
@@ -504,17 +508,27 @@ void frmWeb::mnuTalvernPassword_Click() { ::mnuTalvernPassword_Click(dialogs_.fo
 
 void frmWeb::mnuSetHomepage_Click() { ::mnuSetHomepage_Click(dialogs_.homepageForm()); }
 
-void frmWeb::Web_RendererGone()
-{
-    StatusBar1->setPanelText(
-        1,
-        QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again."));
+namespace {
+
+const QString kWebGone =
+    QStringLiteral("The Site Browser page stopped working. Press Refresh to load it again.");
+const QString kWeb2Gone =
+    QStringLiteral("The Corvalent page stopped working. Press Refresh to load it again.");
+
 }
 
-void frmWeb::Web2_RendererGone()
+void frmWeb::Web_RendererGone() { StatusBar1->setPanelText(1, kWebGone); }
+
+void frmWeb::Web2_RendererGone() { StatusBar1->setPanelText(1, kWeb2Gone); }
+
+void frmWeb::Web_WindowArrived() { TabStrip1->selectTab(2); }
+
+// The service pane's page is back: its "stopped working" text goes. (The site-browser
+// pane's events write their own texts.)
+void frmWeb::clearWeb2RendererGone()
 {
-    StatusBar1->setPanelText(
-        1, QStringLiteral("The Corvalent page stopped working. Press Refresh to load it again."));
+    if (StatusBar1->panelText(1) == kWeb2Gone)
+        StatusBar1->setPanelText(1, QString());
 }
 
 void frmWeb::resizeEvent(QResizeEvent* event)

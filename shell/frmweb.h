@@ -103,6 +103,9 @@ private:
     void wireEvents();
     void setTabOrder();
     void createPageKeys();
+    void clearWeb2RendererGone();
+    // A window the user opened from the service pane has opened in the site browser.
+    void Web_WindowArrived();
     void updatePageKeys();
     account::LoginContext loginContext();
 

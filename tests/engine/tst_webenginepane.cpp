@@ -1,6 +1,7 @@
 // The browser pane on the real engine, against a loopback server that records what
 // arrives, with prompts that answer from a script instead of showing dialogs.
 #include "engine/enginesetup.h"
+#include "engine/printjob.h"
 #include "engine/webenginepane.h"
 #include "platform/prompts.h"
 #include "support/javascript.h"
@@ -8,8 +9,10 @@
 #include "support/recordingserver.h"
 #include "support/selfsigned.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +31,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -38,6 +43,9 @@ class ScriptedPrompts : public EnginePrompts {
 public:
     // askPrinter hands out a PDF printer writing here; empty: the user cancels.
     QString pdfPath;
+    // askPrinter hands out a printer that is no PDF file (there is no real one here: what
+    // is painted on it goes nowhere).
+    bool toPrinter = false;
     QString savePath;
     // One answer per question, in order; when they run out the user cancels.
     QList<QPair<QString, QString>> credentials;
@@ -53,6 +61,8 @@ public:
     std::unique_ptr<QPrinter> askPrinter(QWidget*) override
     {
         ++printersAsked;
+        if (toPrinter)
+            return std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (pdfPath.isEmpty())
             return nullptr;
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -155,6 +165,8 @@ private slots:
     void cleanup();
 
     void typedScriptDoesNotRunInThePage();
+    void theEnginesOwnPagesNeverOpen_data();
+    void theEnginesOwnPagesNeverOpen();
     void errorPageIsADocument();
     void framesPageGivesOneDocumentComplete();
     void hoveredLinkBecomesStatusText();
@@ -170,6 +182,8 @@ private slots:
     void scriptDownloadsWaitForTheUser();
     void downloadOfAReleasedPageIsDropped();
     void newWindowLinkOpensInTheSamePane();
+    void backReturnsToThePageThatOpenedTheWindow();
+    void keptPagesAreFewAndTheOldestGoesFirst();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
     void userStartedWindowsOpenInThePane();
@@ -181,6 +195,12 @@ private slots:
     void certificateErrorAsksThePrompt();
     void printWritesThePageToThePrinter();
     void pagePrintRequestAsksThePrompt();
+    void printJobEndsWhateverHappensToThePage_data();
+    void printJobEndsWhateverHappensToThePage();
+    void aPrinterGetsEveryPageAsAPicture();
+    void ctrlWheelTakesOneStepPerNotch_data();
+    void ctrlWheelTakesOneStepPerNotch();
+    void findAnswersOnlyTheLatestSearch();
     void historyGoesBackForwardAndRefreshes();
     void releaseEndsTheRendererAndIsSafeTwice();
 
@@ -253,9 +273,15 @@ void tst_WebEnginePane::initTestCase()
     server.setPage("/page",
                    "<html><head><title>First</title></head><body>first page</body></html>");
     server.setPage("/second", "<html><body>second page</body></html>");
+    server.setPage("/find", "<html><body>hello link, lovely link, little link</body></html>");
     server.setPage("/print", "<html><body><h1>Printed by the pane</h1></body></html>");
     server.setPage("/hover", fullPageLink("/hover-target"));
     server.setPage("/popup", fullPageLink("/popup-target", "_blank"));
+    // A half-written form and a link that opens a new window, full height below the field.
+    server.setPage("/opener-form",
+                   "<html><body style=\"margin:0\"><input id=\"field\" style=\"height:20px\">"
+                   "<a href=\"/popup\" target=\"_blank\" style=\"display:block;width:100vw;"
+                   "height:90vh\">link</a></body></html>");
     server.setPage("/frames",
                    "<html><body><iframe src=\"/frame-a\"></iframe>"
                    "<iframe src=\"/frame-b\"></iframe></body></html>");
@@ -330,6 +356,32 @@ void tst_WebEnginePane::typedScriptDoesNotRunInThePage()
     QCOMPARE(pane->page()->title(), QStringLiteral("First"));
     QCOMPARE(log->events, QStringList());
     QCOMPARE(server.requestsFor("/second").size(), 0);
+}
+
+void tst_WebEnginePane::theEnginesOwnPagesNeverOpen_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("page crash") << QUrl("chrome://crash");
+    QTest::newRow("renderer kill") << QUrl("chrome://kill");
+    QTest::newRow("its source") << QUrl("view-source:chrome://crash");
+}
+
+// Even an address that reaches the pane without the address rules (core/typedaddress.h):
+// the pane opens no engine page, so none of its debug pages can end the page.
+void tst_WebEnginePane::theEnginesOwnPagesNeverOpen()
+{
+    QFETCH(QUrl, url);
+    loadPage("/page");
+    log->events.clear();
+    QSignalSpy gone(pane, &BrowserPane::rendererGone);
+
+    pane->load(url);
+    settle();
+    QTest::qWait(300);
+    settle();
+    QCOMPARE(gone.size(), 0);
+    QCOMPARE(pane->page()->title(), QStringLiteral("First"));
+    QCOMPARE(pane->LocationURL(), address("/page"));
 }
 
 void tst_WebEnginePane::errorPageIsADocument()
@@ -687,6 +739,77 @@ void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
     QCOMPARE(server.requestsFor("/popup-target").size(), 1);
 }
 
+// The page that opened a window is kept as it was: Back shows it again with what was typed
+// in it (no reload, no lost form), and Forward brings the window back; both are navigations
+// to the pane's handlers.
+void tst_WebEnginePane::backReturnsToThePageThatOpenedTheWindow()
+{
+    loadPage("/opener-form");
+    QVERIFY(evaluateJavaScriptSync(pane->page(),
+                                   "document.getElementById('field').value = 'half written'"));
+    const QWebEnginePage* opener = pane->page();
+    for (int clicks = 0; server.requestsFor("/popup").isEmpty() && clicks < 20; ++clicks) {
+        QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::qWaitFor([&] { return !server.requestsFor("/popup").isEmpty(); }, 500);
+    }
+    QTRY_COMPARE(pane->LocationURL(), address("/popup"));
+    QVERIFY(pane->page() != opener);
+    QCOMPARE(pane->pageCount(), 2);
+    log->events.clear();
+
+    pane->GoBack();
+    QCOMPARE(pane->page(), opener);
+    QCOMPARE(pane->LocationURL(), address("/opener-form"));
+    QCOMPARE(log->events.join(" | "),
+             QStringList({"loadStarted", "urlChanged " + address("/opener-form"), "loadFinished",
+                          "documentLoaded " + address("/opener-form")})
+                 .join(" | "));
+    QCOMPARE(evaluateJavaScriptSync(pane->page(), "document.getElementById('field').value"),
+             QVariant(QStringLiteral("half written")));
+    QCOMPARE(server.requestsFor("/opener-form").size(), 1);
+    QVERIFY(pane->hasDocument());
+
+    pane->GoForward();
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+    QCOMPARE(server.requestsFor("/popup").size(), 1);
+    pane->GoForward();  // nothing further
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+
+    // A page followed after Back replaces the window ahead of it.
+    pane->GoBack();
+    loadPage("/second");
+    QCOMPARE(pane->pageCount(), 1);
+    pane->GoForward();
+    QCOMPARE(pane->LocationURL(), address("/second"));
+}
+
+// Every new window keeps the page before it; past a few, the oldest goes.
+void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
+{
+    loadPage("/popup");
+    QList<QPointer<QWebEnginePage>> shown{pane->page()};
+    for (int window = 1; window <= PageStack::kKept + 2; ++window) {
+        const qsizetype before = server.requestsFor("/popup-target").size();
+        for (int clicks = 0; server.requestsFor("/popup-target").size() == before && clicks < 20;
+             ++clicks) {
+            QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::qWaitFor([&] { return server.requestsFor("/popup-target").size() > before; },
+                            500);
+        }
+        QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
+        shown.append(pane->page());
+        QCOMPARE(pane->pageCount(), qMin(window + 1, PageStack::kKept + 1));
+        // The window's own page links on: the next window opens from it.
+        loadPage("/popup");
+    }
+    QVERIFY(!shown.first());
+    QVERIFY(!shown.at(1));
+    QVERIFY(shown.last());
+    for (int back = 0; back < PageStack::kKept + 5; ++back)
+        pane->GoBack();
+    QCOMPARE(pane->page(), shown.at(shown.size() - 1 - PageStack::kKept).data());
+}
+
 // Nothing a script opens by itself gets a window or a load: not from the page, not from
 // a cross-origin frame, not from a timer, not a form it submits.
 void tst_WebEnginePane::scriptWindowsWithoutTheUserAreDropped()
@@ -866,20 +989,30 @@ void tst_WebEnginePane::authenticationAsksThePrompt()
 void tst_WebEnginePane::certificateErrorAsksThePrompt_data()
 {
     QTest::addColumn<QString>("serviceHost");
+    QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("accepts");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("user declines") << QString() << false << true;
-    QTest::newRow("user accepts") << QString() << true << true;
+    const QString ip = QStringLiteral("127.0.0.1");
+    QTest::newRow("user declines") << QString() << ip << false << true;
+    QTest::newRow("user accepts") << QString() << ip << true << true;
     QTest::newRow("another host is the service's, user accepts")
-        << QStringLiteral("corvalent.example") << true << true;
-    // The service's own host: no prompt, no exception, nothing sent, whatever the user says.
-    QTest::newRow("service host, user would accept")
-        << QStringLiteral("127.0.0.1") << true << false;
+        << QStringLiteral("corvalent.example") << ip << true << true;
+    // Within the service's site: no prompt, no exception, nothing sent, whatever the user
+    // says. The engine takes every name under "localhost" to this machine.
+    QTest::newRow("service host, user would accept") << ip << ip << true << false;
+    QTest::newRow("a host under the service's, user would accept")
+        << QStringLiteral("localhost") << QStringLiteral("sub.localhost") << true << false;
+    QTest::newRow("the service host's parent, user would accept")
+        << QStringLiteral("www.site.localhost") << QStringLiteral("site.localhost") << true
+        << false;
+    QTest::newRow("another site beside the service's, user accepts")
+        << QStringLiteral("site.localhost") << QStringLiteral("other.localhost") << true << true;
 }
 
 void tst_WebEnginePane::certificateErrorAsksThePrompt()
 {
     QFETCH(QString, serviceHost);
+    QFETCH(QString, host);
     QFETCH(bool, accepts);
     QFETCH(bool, asked);
     SelfSignedCertificate tls;
@@ -889,12 +1022,14 @@ void tst_WebEnginePane::certificateErrorAsksThePrompt()
     QVERIFY(tlsServer.listenTls(tls.certificate, tls.key));
     prompts.acceptsCertificate = accepts;
     pane->setServiceHost(serviceHost);
+    QUrl secure = tlsServer.url("/secure");
+    secure.setHost(host);
 
-    QVERIFY(pane->Navigate(tlsServer.url("/secure").toString()).ok());
+    QVERIFY(pane->Navigate(secure.toString()).ok());
     QTRY_COMPARE(log->count("documentLoaded"), 1);
     QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(prompts.certificateUrls.first().host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(prompts.certificateUrls.first().host(), host);
     QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
 }
 
@@ -931,6 +1066,133 @@ void tst_WebEnginePane::pagePrintRequestAsksThePrompt()
     loadPage("/print");
     pane->page()->runJavaScript(QStringLiteral("window.print()"));
     QTRY_COMPARE(prompts.printersAsked, 1);
+}
+
+void tst_WebEnginePane::printJobEndsWhateverHappensToThePage_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::addColumn<bool>("toPrinter");
+    for (const bool toPrinter : {false, true}) {
+        // A renderer killed while the engine makes the PDF sometimes takes the engine down
+        // with it, whatever the program does: no row for it.
+        for (const char* interruption : {"Stop", "a navigation"})
+            QTest::addRow("%s, %s", interruption, toPrinter ? "to a printer" : "to a PDF file")
+                << QString::fromLatin1(interruption) << toPrinter;
+    }
+}
+
+// The engine forgets a job whose page goes elsewhere before the PDF is made, and fails hard
+// when the page is stopped meanwhile; the pane's job ends all the same (a Stop waits for
+// it), and the next Print asks and prints.
+void tst_WebEnginePane::printJobEndsWhateverHappensToThePage()
+{
+    QFETCH(QString, interruption);
+    QFETCH(bool, toPrinter);
+    loadPage("/print");
+    prompts.pdfPath = filesDir.filePath("interrupted.pdf");
+    prompts.toPrinter = toPrinter;
+    pane->PrintWithPrompt();
+    QCOMPARE(prompts.printersAsked, 1);
+
+    if (interruption == "Stop") {
+        pane->Stop();
+        if (!toPrinter)
+            QTRY_VERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+    } else {
+        // To another site, so that another renderer takes over.
+        QUrl elsewhere = server.url("/second");
+        elsewhere.setHost(QStringLiteral("localhost"));
+        QVERIFY(pane->Navigate(elsewhere.toString()).ok());
+        QTRY_COMPARE(log->count("documentLoaded"), 2);
+    }
+    settle();
+
+    prompts.toPrinter = false;
+    prompts.pdfPath = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    QSignalSpy finished(pane->page(), &QWebEnginePage::pdfPrintingFinished);
+    if (interruption == "Stop" && toPrinter) {
+        // Nothing shows when a job to a printer is over: Print is asked until it asks.
+        QTRY_VERIFY((pane->PrintWithPrompt(), prompts.printersAsked == 2));
+    } else {
+        pane->PrintWithPrompt();
+        QCOMPARE(prompts.printersAsked, 2);
+    }
+    QTRY_VERIFY(std::any_of(finished.cbegin(), finished.cend(), [&](const QList<QVariant>& args) {
+        return args.at(0).toString() == prompts.pdfPath && args.at(1).toBool();
+    }));
+    QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+}
+
+// A printer gets the engine's PDF painted page by page; here the printer writes a PDF file
+// of those pictures, checked for ink.
+void tst_WebEnginePane::aPrinterGetsEveryPageAsAPicture()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        QSKIP("pdftoppm is not installed");
+    loadPage("/print");
+    auto pdf = std::make_shared<std::optional<QByteArray>>();
+    pane->page()->printToPdf([pdf](const QByteArray& bytes) { *pdf = bytes; });
+    QTRY_VERIFY(pdf->has_value());
+    QVERIFY(!pdf->value().isEmpty());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(100);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(filesDir.filePath("pictures.pdf"));
+    QVERIFY(paintPdfPages(pdf->value(), &printer));
+    QVERIFY(!paintPdfPages("not a PDF", &printer));
+
+    const QString sheet = filesDir.filePath("pictures");
+    QCOMPARE(QProcess::execute(pdftoppm, {"-r", "30", "-gray", "-png", "-singlefile",
+                                          printer.outputFileName(), sheet}),
+             0);
+    QVERIFY(inkedPixels(QImage(sheet + ".png")) > 0);
+}
+
+void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch_data()
+{
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<qreal>("zoom");
+    QTest::newRow("a notch up") << QList<int>{120} << 1.1;
+    QTest::newRow("a notch down") << QList<int>{-120} << 0.9;
+    QTest::newRow("two notches at once") << QList<int>{240} << 1.25;
+    QTest::newRow("eight touchpad turns make a notch") << QList<int>(8, 15) << 1.1;
+    QTest::newRow("seven are less than a notch") << QList<int>(7, 15) << 1.0;
+    QTest::newRow("a short swipe: three notches") << QList<int>(24, 15) << 1.5;
+    QTest::newRow("back and forth stays put") << QList<int>{90, -90, 90, -90} << 1.0;
+}
+
+// A touchpad or a high-resolution wheel sends many small turns: each notch is one step.
+void tst_WebEnginePane::ctrlWheelTakesOneStepPerNotch()
+{
+    QFETCH(QList<int>, turns);
+    QFETCH(qreal, zoom);
+    loadPage("/page");
+    QWidget* render = view()->focusProxy();
+    QVERIFY(render);
+    const QPointF middle(render->width() / 2.0, render->height() / 2.0);
+    for (const int turn : turns) {
+        QWheelEvent wheel(middle, render->mapToGlobal(middle), {}, {0, turn}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(render, &wheel);
+    }
+    QCOMPARE(pane->zoomFactor(), zoom);
+}
+
+// Typing finds as it goes: each letter starts a new search, and the engine still answers
+// the ones it dropped (with no matches). Only the search for the text as it stands answers.
+void tst_WebEnginePane::findAnswersOnlyTheLatestSearch()
+{
+    loadPage("/find");
+    QSignalSpy found(pane, &BrowserPane::findTextFinished);
+    for (const char* typed : {"l", "li", "lin", "link"})
+        pane->findText(QString::fromLatin1(typed), false);
+    QTRY_VERIFY(!found.isEmpty());
+    settle();
+    QTest::qWait(300);
+    for (const QList<QVariant>& answer : std::as_const(found))
+        QCOMPARE(answer, (QList<QVariant>{1, 3}));
 }
 
 void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()

@@ -84,6 +84,10 @@ private slots:
                         "<html><body><iframe src=\"/typed\"></iframe>"
                         "<iframe src=\"/home\"></iframe></body></html>");
         server_.setPage("/ca/features/logincheck.cfm", "<html><body>logged in</body></html>");
+        server_.setPage("/member",
+                        "<html><head><title>Member</title></head><body>member site"
+                        "</body></html>");
+        server_.setPage("/more", "<html><body>more of the service</body></html>");
         server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
         profile_ = createProfile(profileDir_.path(), this);
     }
@@ -131,6 +135,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!server_.requestsFor("/").isEmpty(), 20000);
         QTest::qWait(300);
         QVERIFY(server_.requestsFor("/ca/features/logincheck.cfm").isEmpty());
+    }
+
+    // A service page's link that opens a new window: to another site (a member site) it opens
+    // in the site browser, which comes to the front with its address; to the service itself
+    // it stays in the service pane.
+    void newWindowsFromTheServiceOpenWhereTheyBelong_data()
+    {
+        QTest::addColumn<bool>("otherSite");
+        QTest::newRow("a member site") << true;
+        QTest::newRow("the service itself") << false;
+    }
+    void newWindowsFromTheServiceOpenWhereTheyBelong()
+    {
+        QFETCH(bool, otherSite);
+        // Another site: another host name for this same server.
+        QUrl target = server_.url(otherSite ? "/member" : "/more");
+        if (otherSite)
+            target.setHost(QStringLiteral("localhost"));
+        server_.setPage("/service-links",
+                        "<html><body style=\"margin:0\"><a href=\"" + target.toEncoded()
+                            + "\" target=\"_blank\" style=\"display:block;width:100vw;"
+                              "height:100vh\">member</a></body></html>");
+        writeFile("setInit.txt", server_.url("/service-links").toString().toLatin1());
+        frmWeb& w = start();
+        auto* service = qobject_cast<WebEnginePane*>(w.Web2);
+        auto* site = qobject_cast<WebEnginePane*>(w.Web);
+        QTRY_VERIFY_WITH_TIMEOUT(service->hasDocument(), 20000);
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+
+        const QString path = otherSite ? "/member" : "/more";
+        for (int clicks = 0; server_.requestsFor(path).isEmpty() && clicks < 20; ++clicks) {
+            QTest::mouseClick(service->view()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+            (void)QTest::qWaitFor([&] { return !server_.requestsFor(path).isEmpty(); }, 500);
+        }
+        const QString opened = target.toString();
+        if (otherSite) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.Urlbox->text(), opened, 20000);
+            QCOMPARE(w.TabStrip1->SelectedIndex(), 2);
+            QVERIFY(!w.Web->widget()->isHidden());
+            QCOMPARE(site->LocationURL(), opened);
+            QCOMPARE(service->LocationURL(), server_.url("/service-links").toString());
+            QTRY_COMPARE(w.Urlbox->count(), 1);
+            QTRY_COMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(service->LocationURL(), opened, 20000);
+            QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
+            QCOMPARE(site->LocationURL(), QString());
+            QCOMPARE(w.Urlbox->count(), 0);
+        }
     }
 
     void enterInTheAddressBoxOpensTheTypedAddress()

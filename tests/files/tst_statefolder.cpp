@@ -13,9 +13,9 @@ class tst_StateFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    void theStateFolderFollowsTheWriteCheck_data()
+    void theStateFolderFollowsTheFolderCheck_data()
     {
-        QTest::addColumn<bool>("appFolderWritable");
+        QTest::addColumn<bool>("appFolderOwn");
         QTest::addColumn<QString>("dataHome");
         QTest::addColumn<QString>("expected");
         QTest::newRow("writable application folder (a build, a home install)")
@@ -28,38 +28,68 @@ private slots:
             << false << ""
             << "/opt/app";
     }
-    void theStateFolderFollowsTheWriteCheck()
+    void theStateFolderFollowsTheFolderCheck()
     {
-        QFETCH(bool, appFolderWritable);
+        QFETCH(bool, appFolderOwn);
         QFETCH(QString, dataHome);
         QFETCH(QString, expected);
         QStringList asked;
         const QString chosen = files::chooseStateFolder(QStringLiteral("/opt/app"), dataHome,
                                                         [&](const QString& folder) {
                                                             asked << folder;
-                                                            return appFolderWritable;
+                                                            return appFolderOwn;
                                                         });
         QCOMPARE(chosen, expected);
         QCOMPARE(asked, QStringList{"/opt/app"});
     }
 
-    // The real check: access(W_OK) on the folder. Root may write anywhere, so a
-    // read-only folder stays the state folder when running as root.
-    void theWriteCheckAsksTheSystem()
+    // The real check: the folder's owner and mode, and access(W_OK). A folder that others
+    // may write is not the user's own, whoever runs; giving it away needs root.
+    void theFolderCheckAsksOwnerAndMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ownedByAnother");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("mine, 0700") << 0700 << false << true;
+        QTest::newRow("mine, 0755") << 0755 << false << true;
+        QTest::newRow("mine, group may write") << 0775 << false << false;
+        QTest::newRow("mine, others may write") << 0757 << false << false;
+        QTest::newRow("mine, sticky and world-writable") << 01777 << false << false;
+        // Root may write anywhere; only a user without root finds a read-only folder closed.
+        QTest::newRow("mine, read-only") << 0555 << false << (::geteuid() == 0);
+        QTest::newRow("another user's, 0755") << 0755 << true << false;
+        QTest::newRow("another user's, 0777") << 0777 << true << false;
+    }
+    void theFolderCheckAsksOwnerAndMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, ownedByAnother);
+        QFETCH(bool, own);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path());
+        if (ownedByAnother) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        }
+        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+
+        QCOMPARE(files::isOwnPrivateFolder(dir.path()), own);
+        QCOMPARE(files::chooseStateFolder(dir.path(), QStringLiteral("/home/u/.local/share")),
+                 own ? dir.path() : QStringLiteral("/home/u/.local/share/corvalent"));
+        QCOMPARE(::chmod(path.constData(), 0700), 0);
+        if (ownedByAnother)
+            QCOMPARE(::chown(path.constData(), ::geteuid(), ::getegid()), 0);
+    }
+
+    void aMissingFolderOrAFileIsNoStateFolder()
     {
         QTemporaryDir dir;
-        QVERIFY(files::canWriteFolder(dir.path()));
-        QCOMPARE(files::chooseStateFolder(dir.path(), QStringLiteral("/home/u/.local/share")),
-                 dir.path());
-
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool root = ::geteuid() == 0;
-        QCOMPARE(files::canWriteFolder(dir.path()), root);
-        QCOMPARE(files::chooseStateFolder(dir.path(), QStringLiteral("/home/u/.local/share")),
-                 root ? dir.path() : QStringLiteral("/home/u/.local/share/corvalent"));
-        QVERIFY(!files::canWriteFolder(dir.path() + QStringLiteral("/missing")));
-        QVERIFY(QFile::setPermissions(dir.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!files::isOwnPrivateFolder(dir.path() + QStringLiteral("/missing")));
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!files::isOwnPrivateFolder(file.fileName()));
     }
 
     void theDataHomeFollowsTheXdgRules_data()

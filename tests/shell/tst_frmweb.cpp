@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 class tst_FrmWeb : public QObject {
@@ -386,6 +387,35 @@ private slots:
         // The next page event writes its own text as before.
         f_->web->fireLoadStarted();
         QCOMPARE(w.StatusBar1->panelText(1), QStringLiteral("Opening Page....."));
+    }
+
+    // A link of the service's page to another site, opened as a new window, opens in the site
+    // browser (the engine pane decides which windows go there): its tab comes to the front.
+    void windowsOffTheServiceSiteComeToTheSiteBrowser()
+    {
+        frmWeb& w = f_->start();
+        QCOMPARE(f_->web2->offSiteWindows(), static_cast<BrowserPane*>(f_->web));
+        QCOMPARE(f_->web->offSiteWindows(), nullptr);
+        QSignalSpy clicks(w.TabStrip1, &TabStrip::Click);
+        f_->web->fireWindowArrived();
+        QCOMPARE(w.TabStrip1->SelectedIndex(), 2);
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(!w.Web->widget()->isHidden());
+    }
+
+    // Refresh brought the page back: the text that sent the user there goes, and only that.
+    void theServicePaneBackClearsItsGoneText()
+    {
+        frmWeb& w = f_->start();
+        f_->web2->fireRendererGone();
+        f_->web2->fireLoadStarted();
+        QVERIFY(w.StatusBar1->panelText(1).startsWith("The Corvalent page stopped working."));
+        f_->web2->fireDocumentLoaded(kTestServiceHome);
+        QCOMPARE(w.StatusBar1->panelText(1), QString());
+
+        f_->web->fireRendererGone();
+        f_->web2->fireLoad(kTestServiceHome);
+        QVERIFY(w.StatusBar1->panelText(1).startsWith("The Site Browser page stopped working."));
     }
 
     // A download dropped before the user was asked is named in panel 1, from either pane.

@@ -1,5 +1,7 @@
 #include "support/fakepane.h"
 
+#include "core/typedaddress.h"
+
 FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
 
 FakePane::~FakePane()
@@ -20,6 +22,8 @@ QWidget* FakePane::widget()
 
 void FakePane::load(const QUrl& url)
 {
+    if (!isWebAddress(url))
+        return;
     calls << QStringLiteral("load(%1)").arg(url.toString(QUrl::FullyEncoded));
 }
 

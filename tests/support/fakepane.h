@@ -38,8 +38,10 @@ public:
     qreal zoomFactor() const override { return zoom_; }
     void setZoomFactor(qreal factor) override { zoom_ = factor; }
     void reservePageTop(int height) override { reservedTop_ = height; }
+    void openWindowsOffSiteIn(BrowserPane* other) override { offSiteWindows_ = other; }
 
-    // Every call as text, in order: "load(<url>)", "post(<url>)" (both fully encoded),
+    // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
+    // in the real pane), "post(<url>)" (both fully encoded),
     // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release",
     // "findText(<text>)", "findText(<text>, backward)", "stopFinding".
     QStringList calls;
@@ -50,6 +52,8 @@ public:
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
     bool released() const { return released_; }
+    // Where new windows to addresses outside the service's site go, when set.
+    BrowserPane* offSiteWindows() const { return offSiteWindows_; }
     // The room at the top that the page gave up, by reservePageTop.
     int reservedTop() const { return reservedTop_; }
     void clearCalls();
@@ -73,6 +77,7 @@ public:
     void fireDownloadRefused(const QString& text);
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
+    void fireWindowArrived() { emit windowArrived(); }
     // The page's context menu opens on linkUrl (empty: not on a link); the entries the
     // handlers added.
     QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
@@ -85,4 +90,5 @@ private:
     bool loading_ = false;
     qreal zoom_ = 1.0;
     int reservedTop_ = 0;
+    QPointer<BrowserPane> offSiteWindows_;
 };

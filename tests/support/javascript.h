@@ -16,6 +16,7 @@ inline std::optional<QVariant> evaluateJavaScriptSync(QWebEnginePage* page, cons
     // Shared with the callback, which may still come after a timeout.
     auto answer = std::make_shared<std::optional<QVariant>>();
     page->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
-    QTest::qWaitFor([&answer] { return answer->has_value(); }, timeoutMs);
+    if (!QTest::qWaitFor([&answer] { return answer->has_value(); }, timeoutMs))
+        return std::nullopt;
     return *answer;
 }

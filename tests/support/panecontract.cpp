@@ -114,6 +114,9 @@ void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText_data()
         << QStringLiteral(" \tJAVASCRIPT:document.title='ran';location.href='/second'") << true;
     QTest::newRow("javascript with a tab inside")
         << QStringLiteral("java\tscript:location.href='/second'") << true;
+    // The engine's own pages: some crash the page, some the whole program.
+    QTest::newRow("the engine's page-crash page") << QStringLiteral("chrome://crash") << true;
+    QTest::newRow("its source") << QStringLiteral("view-source:chrome://kill") << true;
 }
 
 void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText()
@@ -133,6 +136,24 @@ void PaneContract::navigateIgnoresEmptyAndRefusesUnreadableText()
     QCOMPARE(pane_->LocationURL(), address("/page"));
     QVERIFY(pane_->hasDocument());
     QCOMPARE(requestsArrived("/page").size(), 1);
+    QCOMPARE(requestsArrived("/second").size(), 0);
+}
+
+// However an address reaches load, the engine's own pages never open: some of them crash
+// the page, some the whole program.
+void PaneContract::loadOpensOnlyWebAddresses()
+{
+    loadPage("/page");
+    log_->events.clear();
+    QSignalSpy gone(pane_.get(), &BrowserPane::rendererGone);
+    for (const char* url :
+         {"chrome://crash", "chrome://kill", "javascript:location.href='/second'"})
+        pane_->load(QUrl(QString::fromLatin1(url)));
+    serve(pane_.get());
+    settle(pane_.get());
+    QCOMPARE(log_->events, QStringList());
+    QCOMPARE(gone.size(), 0);
+    QCOMPARE(pane_->LocationURL(), address("/page"));
     QCOMPARE(requestsArrived("/second").size(), 0);
 }
 

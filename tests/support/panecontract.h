@@ -75,6 +75,7 @@ private slots:
     void navigateLoadsWithTheEventsInOrder();
     void navigateIgnoresEmptyAndRefusesUnreadableText_data();
     void navigateIgnoresEmptyAndRefusesUnreadableText();
+    void loadOpensOnlyWebAddresses();
     void historyCommandsOnAnEmptyHistoryDoNothing();
     void navigate2PostsBodyAndHeaders_data();
     void navigate2PostsBodyAndHeaders();

@@ -1,0 +1,37 @@
+#pragma once
+// One pane's pages in the order the user went through them: a new window the user opens
+// gets a page of its own after the shown one, and the pages behind it are kept for Back
+// (and those ahead for Forward) until the shown page goes somewhere new. At most kKept
+// pages are kept besides the shown one; the oldest goes first. The stack owns its pages.
+#include <QList>
+
+class QWebEnginePage;
+class WebPage;
+
+class PageStack {
+public:
+    static constexpr int kKept = 3;
+
+    PageStack() = default;
+    PageStack(const PageStack&) = delete;
+    PageStack& operator=(const PageStack&) = delete;
+    ~PageStack() { clear(); }
+
+    WebPage* shown() const { return shown_ < 0 ? nullptr : pages_.at(shown_); }
+    // The page before (-1) or after (+1) the shown one, or null.
+    WebPage* beside(int step) const;
+    // Shows a page of the stack.
+    void show(WebPage* page) { shown_ = pages_.indexOf(page); }
+    // A new page after the shown one, shown: what lay ahead goes, and the oldest beyond the
+    // few kept.
+    void push(WebPage* page);
+    void dropAhead();
+    bool holds(const QWebEnginePage* page) const;
+    const QList<WebPage*>& pages() const { return pages_; }
+    // Deletes every page.
+    void clear();
+
+private:
+    QList<WebPage*> pages_;
+    qsizetype shown_ = -1;
+};

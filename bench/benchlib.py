@@ -89,6 +89,7 @@ class Service:
         self.lock = threading.Condition()
         self.beacons = {}  # run -> {page name: time}
         self.posts = []  # (time, path, body)
+        self.extra = {}  # further pages a script serves: path -> HTML
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -115,6 +116,8 @@ class Service:
                         service.beacons.setdefault(parts[0], {}).setdefault(page, now)
                         service.lock.notify_all()
                     self.reply(204)
+                elif url.path in service.extra:
+                    self.reply(200, service.extra[url.path].encode())
                 elif len(parts) == 2 and parts[1] in ("service", "home"):
                     title = "Service start page" if parts[1] == "service" else "Homepage"
                     self.reply(200, PAGE.format(title=title, name=parts[1]).encode())

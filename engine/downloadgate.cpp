@@ -1,7 +1,6 @@
 #include "engine/downloadgate.h"
 
 #include <QKeyEvent>
-#include <QWebEngineView>
 
 namespace {
 
@@ -27,25 +26,6 @@ bool isUserKey(const QKeyEvent* key)
 
 }
 
-void DownloadGate::watch(QWebEngineView* view)
-{
-    view->installEventFilter(this);
-    watchChildren(view);
-}
-
-void DownloadGate::unwatch(QWebEngineView* view)
-{
-    view->removeEventFilter(this);
-    for (QObject* child : view->children())
-        child->removeEventFilter(this);
-}
-
-void DownloadGate::watchChildren(QWebEngineView* view)
-{
-    for (QWidget* child : view->findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
 bool DownloadGate::pass()
 {
     const bool passes = open_;
@@ -53,15 +33,9 @@ bool DownloadGate::pass()
     return passes;
 }
 
-bool DownloadGate::eventFilter(QObject* watched, QEvent* event)
+bool DownloadGate::filterPageEvent(QEvent* event)
 {
-    // Asked what the object is: the view passes events through here while its parent
-    // deletes it, when it is no longer a view.
     switch (event->type()) {
-        case QEvent::ChildAdded:
-            if (auto* view = qobject_cast<QWebEngineView*>(watched))
-                watchChildren(view);
-            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
@@ -74,5 +48,5 @@ bool DownloadGate::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }

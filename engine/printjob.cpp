@@ -8,11 +8,18 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <utility>
 
-PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
+PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent)
+    : QObject(parent), prompts_(prompts), goneElsewhere_(new QTimer(this))
+{
+    goneElsewhere_->setSingleShot(true);
+    goneElsewhere_->setInterval(kGoneElsewhereMs);
+    connect(goneElsewhere_, &QTimer::timeout, this, &PrintJob::abandon);
+}
 
 PrintJob::~PrintJob() = default;
 
@@ -33,7 +40,7 @@ void PrintJob::start(QWebEnginePage* page, QWidget* promptParent,
         return;
     }
     page_ = page;
-    connect(page, &QWebEnginePage::loadStarted, this, &PrintJob::abandon);
+    connect(page, &QWebEnginePage::loadStarted, goneElsewhere_, qOverload<>(&QTimer::start));
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &PrintJob::abandon);
     if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
         filePath_ = printer_->outputFileName();
@@ -83,6 +90,7 @@ void PrintJob::handlePdf(quint64 job, const QByteArray& pdf)
 
 void PrintJob::finish(bool success)
 {
+    goneElsewhere_->stop();
     const QPointer<QWebEnginePage> page = page_;
     if (page)
         page->disconnect(this);

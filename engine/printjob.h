@@ -3,9 +3,10 @@
 // page, written as it is to a PDF file (its text stays text) or painted page by page onto a
 // printer. The printer lives until the job is over.
 //
-// The engine forgets a job when the page navigates away or loses its renderer before the
-// PDF is made: it never reports it. The job watches for those and ends there, so the next
-// Print always works. A page stopped while the engine makes its PDF brings the whole
+// The engine forgets a job when the page loses its renderer before the PDF is made, and may
+// forget one whose page goes elsewhere meanwhile: it never reports it. The job ends when the
+// renderer goes, and at the latest kGoneElsewhereMs after the page went elsewhere, so the
+// next Print always works. A page stopped while the engine makes its PDF brings the whole
 // program down in the engine: the pane holds a Stop back until the job is over (printing()).
 #include <QObject>
 #include <QPointer>
@@ -14,12 +15,15 @@
 
 class EnginePrompts;
 class QPrinter;
+class QTimer;
 class QWebEnginePage;
 class QWidget;
 
 class PrintJob : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kGoneElsewhereMs = 10000;
+
     // The prompts are not owned and must outlive the job.
     explicit PrintJob(EnginePrompts* prompts, QObject* parent = nullptr);
     ~PrintJob() override;
@@ -55,6 +59,8 @@ private:
     quint64 job_ = 0;
     bool busy_ = false;
     bool stopAfter_ = false;
+    // Runs from the page going elsewhere while the engine makes its PDF.
+    QTimer* const goneElsewhere_;
 };
 
 // Paints each page of a PDF document onto the printer, as a picture at the printer's

@@ -1,38 +1,13 @@
 #include "engine/wheelzoom.h"
 
-#include <QWebEngineView>
 #include <QWheelEvent>
 
 WheelZoom::WheelZoom(std::function<void(int direction)> step, QObject* parent)
-    : QObject(parent), step_(std::move(step))
+    : PageWidgetFilter(parent), step_(std::move(step))
 {}
 
-void WheelZoom::watch(QWebEngineView* view)
+bool WheelZoom::filterPageEvent(QEvent* event)
 {
-    view->installEventFilter(this);
-    watchChildren(view);
-}
-
-void WheelZoom::unwatch(QWebEngineView* view)
-{
-    view->removeEventFilter(this);
-    for (QObject* child : view->children())
-        child->removeEventFilter(this);
-}
-
-void WheelZoom::watchChildren(QWebEngineView* view)
-{
-    for (QWidget* child : view->findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool WheelZoom::eventFilter(QObject* watched, QEvent* event)
-{
-    // The view also passes events through here while its parent deletes it, when it is no
-    // longer a view: ask what the object is.
-    if (event->type() == QEvent::ChildAdded)
-        if (auto* view = qobject_cast<QWebEngineView*>(watched))
-            watchChildren(view);
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -49,5 +24,5 @@ bool WheelZoom::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }

@@ -1110,13 +1110,10 @@ void tst_WebEnginePane::printJobEndsWhateverHappensToThePage()
     prompts.toPrinter = false;
     prompts.pdfPath = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
     QSignalSpy finished(pane->page(), &QWebEnginePage::pdfPrintingFinished);
-    if (interruption == "Stop" && toPrinter) {
-        // Nothing shows when a job to a printer is over: Print is asked until it asks.
-        QTRY_VERIFY((pane->PrintWithPrompt(), prompts.printersAsked == 2));
-    } else {
-        pane->PrintWithPrompt();
-        QCOMPARE(prompts.printersAsked, 2);
-    }
+    // The engine may still be making the first PDF: Print is asked until it asks, within the
+    // time a job outlives its page going elsewhere.
+    QTRY_VERIFY_WITH_TIMEOUT((pane->PrintWithPrompt(), prompts.printersAsked == 2),
+                             PrintJob::kGoneElsewhereMs + 5000);
     QTRY_VERIFY(std::any_of(finished.cbegin(), finished.cend(), [&](const QList<QVariant>& args) {
         return args.at(0).toString() == prompts.pdfPath && args.at(1).toBool();
     }));

@@ -4,7 +4,6 @@
 #include "core/downloadname.h"
 #include "core/filemove.h"
 #include "engine/enginedownload.h"
-#include "engine/webenginepane.h"
 #include "platform/prompts.h"
 
 #include <QDir>
@@ -44,7 +43,7 @@ DownloadRouter* DownloadRouter::of(QWebEngineProfile* profile)
     return profile->findChild<DownloadRouter*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void DownloadRouter::addPane(WebEnginePane* pane)
+void DownloadRouter::addPane(DownloadHost* pane)
 {
     panes_.removeAll(nullptr);
     panes_.append(pane);
@@ -58,7 +57,7 @@ void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* r
     // crashes: with no pane showing a page it cannot be a pane's anyway.
     panes_.removeAll(nullptr);
     if (std::none_of(panes_.cbegin(), panes_.cend(),
-                     [](const QPointer<WebEnginePane>& pane) { return pane->page(); })) {
+                     [](const QPointer<DownloadHost>& pane) { return pane->page(); })) {
         qCInfo(lcEngine) << "download dropped: no pane shows a page";
         request->cancel();
         return;
@@ -67,7 +66,7 @@ void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* r
         qCInfo(lcEngine) << "download dropped: no page started it";
         return;
     }
-    for (const QPointer<WebEnginePane>& pane : std::as_const(panes_)) {
+    for (const QPointer<DownloadHost>& pane : std::as_const(panes_)) {
         if (pane && pane->holdsPage(request->page())) {
             accept(pane, request);
             return;
@@ -95,7 +94,7 @@ bool DownloadRouter::takeRetried(QWebEngineDownloadRequest* request)
     return true;
 }
 
-void DownloadRouter::accept(WebEnginePane* pane, QWebEngineDownloadRequest* request)
+void DownloadRouter::accept(DownloadHost* pane, QWebEngineDownloadRequest* request)
 {
     if (prompting_) {
         qCInfo(lcEngine) << "download dropped: a save prompt is open";
@@ -117,7 +116,7 @@ void DownloadRouter::accept(WebEnginePane* pane, QWebEngineDownloadRequest* requ
         request->cancel();
         return;
     }
-    const QPointer<WebEnginePane> owner(pane);
+    const QPointer<DownloadHost> owner(pane);
     const QPointer<QWebEngineDownloadRequest> asked(request);
     const QString path = askSavePath(pane, request);
     if (!asked)
@@ -144,7 +143,7 @@ void DownloadRouter::accept(WebEnginePane* pane, QWebEngineDownloadRequest* requ
 }
 
 // The prompt runs an event loop of its own: requests arriving meanwhile find it open.
-QString DownloadRouter::askSavePath(WebEnginePane* pane, QWebEngineDownloadRequest* request)
+QString DownloadRouter::askSavePath(DownloadHost* pane, QWebEngineDownloadRequest* request)
 {
     const QString suggested =
         QDir(downloadFolder(lastFolder_)).filePath(safeDownloadName(request->suggestedFileName()));
@@ -158,7 +157,7 @@ QString DownloadRouter::askSavePath(WebEnginePane* pane, QWebEngineDownloadReque
     return path;
 }
 
-QString DownloadRouter::refetch(WebEnginePane* pane, EngineDownload* item)
+QString DownloadRouter::refetch(DownloadHost* pane, EngineDownload* item)
 {
     QWebEnginePage* page = pane->page();
     if (!page)

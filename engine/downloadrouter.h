@@ -11,6 +11,8 @@
 //
 // Made with the profile (createProfile) as its child, so it is connected exactly once and
 // lives as long as the profile; panes add themselves when they are made.
+#include "platform/browserpane.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +20,33 @@
 #include <QString>
 
 class EngineDownload;
+class EnginePrompts;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
-class WebEnginePane;
+
+// A browser pane whose pages' downloads the router hands back to it (the pane on Qt
+// WebEngine is one).
+class DownloadHost : public BrowserPane {
+    Q_OBJECT
+public:
+    using BrowserPane::BrowserPane;
+
+    // The shown page, or null once the pane let go of its pages.
+    virtual QWebEnginePage* page() const = 0;
+    // Whether the page is the shown one or one kept for Back (a download its user started
+    // may arrive after a new window took its place).
+    virtual bool holdsPage(const QWebEnginePage* page) const = 0;
+    // The prompts to ask where to save.
+    virtual EnginePrompts* prompts() const = 0;
+    // Whether the page may ask for a download now (engine/downloadgate.h).
+    virtual bool passDownloadGate() = 0;
+    // Whether the downloadRequested handlers let the download go ahead.
+    virtual bool allowsDownload() = 0;
+    // An accepted download to announce; a refused one to tell, in words.
+    virtual void acceptDownload(DownloadItem* item) = 0;
+    virtual void refuseDownload(const QString& text) = 0;
+};
 
 class DownloadRouter : public QObject {
     Q_OBJECT
@@ -29,18 +55,18 @@ public:
 
     // The router made with this profile, or null for a profile createProfile did not make.
     static DownloadRouter* of(QWebEngineProfile* profile);
-    void addPane(WebEnginePane* pane);
+    void addPane(DownloadHost* pane);
 
 private:
     void handleProfileDownloadRequested(QWebEngineDownloadRequest* request);
     bool takeRetried(QWebEngineDownloadRequest* request);
-    void accept(WebEnginePane* pane, QWebEngineDownloadRequest* request);
-    QString askSavePath(WebEnginePane* pane, QWebEngineDownloadRequest* request);
-    QString refetch(WebEnginePane* pane, EngineDownload* item);
+    void accept(DownloadHost* pane, QWebEngineDownloadRequest* request);
+    QString askSavePath(DownloadHost* pane, QWebEngineDownloadRequest* request);
+    QString refetch(DownloadHost* pane, EngineDownload* item);
     // A path a file, a link or a running download already has.
     bool isTaken(const QString& path) const;
 
-    QList<QPointer<WebEnginePane>> panes_;
+    QList<QPointer<DownloadHost>> panes_;
     QList<QPointer<EngineDownload>> downloads_;
     // Every retry token handed out: a request carrying one no row waits for any more is
     // cancelled, never offered as a new download.

@@ -4,7 +4,6 @@
 #include "core/typedaddress.h"
 #include "engine/contextmenu.h"
 #include "engine/downloadgate.h"
-#include "engine/downloadrouter.h"
 #include "engine/printjob.h"
 #include "engine/webpage.h"
 #include "engine/wheelzoom.h"
@@ -19,7 +18,7 @@
 
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
-    : BrowserPane(parent), profile_(profile), prompts_(prompts),
+    : DownloadHost(parent), profile_(profile), prompts_(prompts),
       container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_)),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(

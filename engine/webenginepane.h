@@ -18,8 +18,8 @@
 // release() deletes the view along with its pages: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,
 // so widget() is the same, valid widget for the pane's whole life.
+#include "engine/downloadrouter.h"
 #include "engine/pagestack.h"
-#include "platform/browserpane.h"
 
 #include <QPointer>
 
@@ -34,7 +34,7 @@ class QWebEngineView;
 class WebPage;
 class WheelZoom;
 
-class WebEnginePane : public BrowserPane {
+class WebEnginePane : public DownloadHost {
     Q_OBJECT
 public:
     WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts, QWidget* parentWidget,
@@ -62,24 +62,20 @@ public:
 
     // The pane's own view and shown page, or null after release().
     QWebEngineView* view() const;
-    QWebEnginePage* page() const;
+    QWebEnginePage* page() const override;
     // The pages kept alive, the shown one among them.
     int pageCount() const;
-    // Whether the page is the shown one or one kept for Back (a download its user started
-    // may arrive after a new window took its place).
-    bool holdsPage(const QWebEnginePage* page) const;
+    bool holdsPage(const QWebEnginePage* page) const override;
     // The host of the service home address: a certificate error within its site is refused
     // with no prompt. Empty (the default): every host is asked about.
     void setServiceHost(const QString& host);
 
-    // For the profile's download router: the prompts to ask where to save; whether the page
-    // may ask for a download now (engine/downloadgate.h); whether the downloadRequested
-    // handlers let it go ahead; an accepted download to announce; a refused one to tell.
-    EnginePrompts* prompts() const { return prompts_; }
-    bool passDownloadGate();
-    bool allowsDownload();
-    void acceptDownload(DownloadItem* item);
-    void refuseDownload(const QString& text);
+    // For the profile's download router.
+    EnginePrompts* prompts() const override { return prompts_; }
+    bool passDownloadGate() override;
+    bool allowsDownload() override;
+    void acceptDownload(DownloadItem* item) override;
+    void refuseDownload(const QString& text) override;
 
 private:
     WebPage* makePage();

@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window as main.cpp builds it, for the harnesses that drive it: the
-// service home, application folder and profile folder come from the command line. Made
-// after the application object; the window goes before its profile.
+// service home, application folder and profile folder come from the command line.
+// prepareEngine() comes before the application object, the window after it; the window
+// goes before its profile.
 #include "engine/dialogprompts.h"
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
@@ -10,15 +11,30 @@
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
 
+#include <QApplication>
+#include <QTextStream>
 #include <QWebEngineProfile>
 
+#include <unistd.h>
 #include <memory>
 
 class HarnessWindow {
 public:
+    // What the engine needs before the application object exists, as main.cpp does it.
+    static void prepareEngine()
+    {
+        QTextStream err(stderr);
+        prepareEngineEnvironment(getuid(), &err);
+        chooseSceneGraph();
+    }
+
     HarnessWindow(const QString& appFolder, const QString& serviceHome, const QString& profileDir)
         : profile_(createProfile(profileDir, nullptr)), dialogs_(appFolder, pictures::form1Icon())
     {
+        QApplication::setApplicationName(QStringLiteral("corvalent"));
+        QApplication::setDesktopFileName(QStringLiteral("corvalent"));
+        initResources();
+        QApplication::setWindowIcon(pictures::appIcon());
         window_ = std::make_unique<frmWeb>(
             appFolder, serviceHome,
             [this](QWidget* parent) -> BrowserPane* {

@@ -84,8 +84,7 @@ bool DownloadRouter::takeRetried(QWebEngineDownloadRequest* request)
     downloads_.removeAll(nullptr);
     for (const QPointer<EngineDownload>& item : std::as_const(downloads_)) {
         if (item->retryToken() == token) {
-            item->attach(request, partialPathFor(item->filePath(),
-                                                 [this](const QString& p) { return isTaken(p); }));
+            item->attach(request, partialPathFor(item->filePath(), isTakenTest()));
             return true;
         }
     }
@@ -138,7 +137,7 @@ void DownloadRouter::accept(DownloadHost* pane, QWebEngineDownloadRequest* reque
     item->setReplaceable(fileIdentity(target));
     downloads_.removeAll(nullptr);
     downloads_.append(item);
-    item->attach(request, partialPathFor(target, [this](const QString& p) { return isTaken(p); }));
+    item->attach(request, partialPathFor(target, isTakenTest()));
     pane->acceptDownload(item);
 }
 
@@ -147,7 +146,7 @@ QString DownloadRouter::askSavePath(DownloadHost* pane, QWebEngineDownloadReques
 {
     const QString suggested =
         QDir(downloadFolder(lastFolder_)).filePath(safeDownloadName(request->suggestedFileName()));
-    const QString free = firstFreePath(suggested, [this](const QString& p) { return isTaken(p); });
+    const QString free = firstFreePath(suggested, isTakenTest());
     const QPointer<DownloadRouter> self(this);
     prompting_ = true;
     const QString path =
@@ -168,6 +167,11 @@ QString DownloadRouter::refetch(DownloadHost* pane, EngineDownload* item)
     connect(page, &QObject::destroyed, item, &EngineDownload::abandonRetry, Qt::UniqueConnection);
     page->download(item->url(), token);
     return token;
+}
+
+std::function<bool(const QString&)> DownloadRouter::isTakenTest() const
+{
+    return [this](const QString& path) { return isTaken(path); };
 }
 
 bool DownloadRouter::isTaken(const QString& path) const

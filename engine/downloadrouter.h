@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class EngineDownload;
 class EnginePrompts;
 class QWebEngineDownloadRequest;
@@ -65,6 +67,7 @@ private:
     QString refetch(DownloadHost* pane, EngineDownload* item);
     // A path a file, a link or a running download already has.
     bool isTaken(const QString& path) const;
+    std::function<bool(const QString&)> isTakenTest() const;
 
     QList<QPointer<DownloadHost>> panes_;
     QList<QPointer<EngineDownload>> downloads_;

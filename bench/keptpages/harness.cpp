@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -38,12 +37,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s APP_FOLDER SERVICE_HOME PROFILE_DIR\n", argv[0]);
         return 2;
     }
-    QTextStream err(stderr);
-    prepareEngineEnvironment(getuid(), &err);
-    chooseSceneGraph();
+    HarnessWindow::prepareEngine();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvalent"));
-    initResources();
     HarnessWindow harness(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
                           QString::fromLocal8Bit(argv[3]));
     frmWeb& window = harness.window();

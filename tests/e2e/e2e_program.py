@@ -126,6 +126,30 @@ def read_bytes(path):
         return None
 
 
+def second_start(x, cwd, log, first_window, init_path, command=None):
+    """Starts the program again while it runs and waits for that start to end. What went
+    wrong with it, as a list: it should end with status 0, print nothing, open no second
+    window and leave setInit.txt unwritten."""
+    before = (read_bytes(init_path), os.stat(init_path).st_mtime_ns)
+    second = Program(x, cwd, None, log, command)
+    try:
+        status = second.wait_exit()
+    finally:
+        second.kill()
+    problems = []
+    if status != 0:
+        problems.append("the second start ended with status %d" % status)
+    output = read_bytes(second.log_path)
+    if output:
+        problems.append("the second start printed %r" % output)
+    windows = x.visible_windows("^%s$" % CAPTION)
+    if windows != [first_window]:
+        problems.append("windows %r, expected the first start's %d only" % (windows, first_window))
+    if (read_bytes(init_path), os.stat(init_path).st_mtime_ns) != before:
+        problems.append("setInit.txt was written")
+    return problems
+
+
 def port_is_free(port):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -907,8 +931,6 @@ class Run(Session):
         mark = self.service.mark()
         first = self.start()
         self.wait_login(mark)
-        init_path = self.file("setInit.txt")
-        init_before = (read_bytes(init_path), os.stat(init_path).st_mtime_ns)
         clock = subprocess.Popen(["xclock", "-geometry", "500x400+100+100"], env=self.x.env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
@@ -919,16 +941,8 @@ class Run(Session):
             self.x.focus(other)
             if first.stacked_above(other):
                 raise Failure("the other window did not come over the program's")
-            second = Program(self.x, self.app, None, self.artifact("e2e-second-start.log"))
-            try:
-                status = second.wait_exit()
-            finally:
-                second.kill()
-            problems = []
-            if status != 0:
-                problems.append("the second start ended with status %d" % status)
-            if self.output_of(second):
-                problems.append("the second start printed %r" % self.output_of(second))
+            problems = second_start(self.x, self.app, self.artifact("e2e-second-start.log"),
+                                    first.window, self.file("setInit.txt"))
             try:
                 wait_for("the first window to be raised over the other window",
                          lambda: first.stacked_above(other), timeout=10)
@@ -938,12 +952,6 @@ class Run(Session):
             logins = [r for r in self.service.since(mark) if r.path == LOGIN_PATH]
             if len(logins) != 1:
                 problems.append("%d login posts, expected the first start's only" % len(logins))
-            windows = self.x.visible_windows("^%s$" % CAPTION)
-            if windows != [first.window]:
-                problems.append("windows %r, expected the first start's %d only"
-                                % (windows, first.window))
-            if (read_bytes(init_path), os.stat(init_path).st_mtime_ns) != init_before:
-                problems.append("setInit.txt was written")
             if problems:
                 raise Failure("; ".join(problems))
         finally:

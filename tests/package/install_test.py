@@ -229,25 +229,10 @@ class PackageRun:
     def start_while_running(self):
         """Another start hands over to the running program: status 0, nothing printed, no
         second window, setInit.txt not written."""
-        init = self.state_file("setInit.txt")
-        before = (e2e.read_bytes(init), os.stat(init).st_mtime_ns)
-        second = e2e.Program(self.x, self.pw.pw_dir, None,
-                             self.artifact("package-start-while-running.log"), self.command())
-        try:
-            status = second.wait_exit()
-        finally:
-            second.kill()
-        problems = []
-        if status != 0:
-            problems.append("ended with status %d" % status)
-        output = e2e.read_bytes(second.log_path)
-        if output:
-            problems.append("printed %r" % output)
-        windows = self.x.visible_windows("^%s$" % e2e.CAPTION)
-        if windows != [self.program.window]:
-            problems.append("windows %r, expected %d only" % (windows, self.program.window))
-        if (e2e.read_bytes(init), os.stat(init).st_mtime_ns) != before:
-            problems.append("setInit.txt was written")
+        problems = e2e.second_start(self.x, self.pw.pw_dir,
+                                    self.artifact("package-start-while-running.log"),
+                                    self.program.window, self.state_file("setInit.txt"),
+                                    self.command())
         if problems:
             raise e2e.Failure("a start while the program runs: " + "; ".join(problems))
 

@@ -2,6 +2,8 @@
 
 #include "engine/webpage.h"
 
+#include <QThread>
+
 WebPage* PageStack::beside(int step) const
 {
     const qsizetype index = shown_ + step;
@@ -30,8 +32,16 @@ bool PageStack::holds(const QWebEnginePage* page) const
     return page && std::find(pages_.cbegin(), pages_.cend(), page) != pages_.cend();
 }
 
+// Qt WebEngine 6.4 aborts the process ("pure virtual method called", QTBUG-128897) when a
+// page's on-screen item is destroyed while the compositor thread hands it a frame. A hidden
+// page makes no new frames: the shown page is hidden first, and a frame already under way
+// gets the time to land before the page goes.
 void PageStack::clear()
 {
+    if (WebPage* const page = shown(); page && page->isVisible()) {
+        page->setVisible(false);
+        QThread::msleep(kLastFrameMs);
+    }
     qDeleteAll(std::exchange(pages_, {}));
     shown_ = -1;
 }

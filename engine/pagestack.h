@@ -11,6 +11,9 @@ class WebPage;
 class PageStack {
 public:
     static constexpr int kKept = 3;
+    // Long enough for a renderer to hear that its page is hidden and for the frame it was
+    // making to reach the screen: a few frames, under load.
+    static constexpr unsigned long kLastFrameMs = 100;
 
     PageStack() = default;
     PageStack(const PageStack&) = delete;
@@ -28,7 +31,7 @@ public:
     void dropAhead();
     bool holds(const QWebEnginePage* page) const;
     const QList<WebPage*>& pages() const { return pages_; }
-    // Deletes every page.
+    // Deletes every page, the shown one hidden first.
     void clear();
 
 private:

@@ -732,7 +732,7 @@ void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
     // the link opens one window at most, so clicking until it answers cannot open two.
     for (int clicks = 0; server.requestsFor("/popup-target").isEmpty() && clicks < 20; ++clicks) {
         QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
-        QTest::qWaitFor([&] { return !server.requestsFor("/popup-target").isEmpty(); }, 500);
+        (void)QTest::qWaitFor([&] { return !server.requestsFor("/popup-target").isEmpty(); }, 500);
     }
     QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
     QTRY_COMPARE(log->count("documentLoaded"), 2);
@@ -750,7 +750,7 @@ void tst_WebEnginePane::backReturnsToThePageThatOpenedTheWindow()
     const QWebEnginePage* opener = pane->page();
     for (int clicks = 0; server.requestsFor("/popup").isEmpty() && clicks < 20; ++clicks) {
         QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
-        QTest::qWaitFor([&] { return !server.requestsFor("/popup").isEmpty(); }, 500);
+        (void)QTest::qWaitFor([&] { return !server.requestsFor("/popup").isEmpty(); }, 500);
     }
     QTRY_COMPARE(pane->LocationURL(), address("/popup"));
     QVERIFY(pane->page() != opener);
@@ -793,7 +793,7 @@ void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
         for (int clicks = 0; server.requestsFor("/popup-target").size() == before && clicks < 20;
              ++clicks) {
             QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
-            QTest::qWaitFor([&] { return server.requestsFor("/popup-target").size() > before; },
+            (void)QTest::qWaitFor([&] { return server.requestsFor("/popup-target").size() > before; },
                             500);
         }
         QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
@@ -866,7 +866,7 @@ void tst_WebEnginePane::userStartedWindowsOpenInThePane()
         // opens one window at most, so clicking until it answers cannot open two.
         for (int clicks = 0; newWindowRequests.size() == scripted && clicks < 20; ++clicks) {
             QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(200, 200));
-            QTest::qWaitFor([&] { return newWindowRequests.size() > scripted; }, 500);
+            (void)QTest::qWaitFor([&] { return newWindowRequests.size() > scripted; }, 500);
         }
     }
     QTRY_COMPARE(log->count("documentLoaded"), 1);

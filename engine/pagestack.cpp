@@ -34,14 +34,19 @@ bool PageStack::holds(const QWebEnginePage* page) const
 
 // Qt WebEngine 6.4 aborts the process ("pure virtual method called", QTBUG-128897) when a
 // page's on-screen item is destroyed while the compositor thread hands it a frame. A hidden
-// page makes no new frames: the shown page is hidden first, and a frame already under way
+// page makes no new frames: a page on screen is hidden first, and a frame already under way
 // gets the time to land before the page goes.
 void PageStack::clear()
 {
-    if (WebPage* const page = shown(); page && page->isVisible()) {
-        page->setVisible(false);
-        QThread::msleep(kLastFrameMs);
+    bool hidden = false;
+    for (WebPage* page : std::as_const(pages_)) {
+        if (page->isVisible()) {
+            page->setVisible(false);
+            hidden = true;
+        }
     }
+    if (hidden)
+        QThread::msleep(kLastFrameMs);
     qDeleteAll(std::exchange(pages_, {}));
     shown_ = -1;
 }

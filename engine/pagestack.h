@@ -31,7 +31,7 @@ public:
     void dropAhead();
     bool holds(const QWebEnginePage* page) const;
     const QList<WebPage*>& pages() const { return pages_; }
-    // Deletes every page, the shown one hidden first.
+    // Deletes every page, those on screen hidden first.
     void clear();
 
 private:

@@ -3,6 +3,8 @@
 
 #include "platform/prompts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfDocument>
@@ -65,6 +67,20 @@ void PrintJob::stopPage(QWebEnginePage* page)
         stopAfter_ = true;
     else if (page)
         page->triggerAction(QWebEnginePage::Stop);
+}
+
+void PrintJob::waitUntilPdfMade()
+{
+    if (!printing())
+        return;
+    // Not an event loop of its own: an application quitting meanwhile would end it early.
+    QTimer wakeUp;
+    wakeUp.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (printing() && waited.elapsed() < kGoneElsewhereMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents
+                                        | QEventLoop::ExcludeUserInputEvents);
 }
 
 void PrintJob::abandon()

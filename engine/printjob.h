@@ -7,7 +7,8 @@
 // forget one whose page goes elsewhere meanwhile: it never reports it. The job ends when the
 // renderer goes, and at the latest kGoneElsewhereMs after the page went elsewhere, so the
 // next Print always works. A page stopped while the engine makes its PDF brings the whole
-// program down in the engine: the pane holds a Stop back until the job is over (printing()).
+// program down in the engine, and so does a page deleted meanwhile: the pane holds a Stop
+// back until the job is over (printing()), and lets the job end before it deletes the page.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     // Stops the page: at once, or as soon as the job is over while the engine makes this
     // page's PDF.
     void stopPage(QWebEnginePage* page);
+    // Lets the engine finish the PDF it is making, for at most kGoneElsewhereMs: the page
+    // must not go meanwhile. Input to the windows waits until then.
+    void waitUntilPdfMade();
 
 signals:
     // The job is over: written, failed or abandoned.

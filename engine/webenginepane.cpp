@@ -213,9 +213,10 @@ bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); 
 
 void WebEnginePane::release()
 {
+    // A page stopped or deleted while the engine makes its PDF fails hard: the PDF first.
+    printJob_->waitUntilPdfMade();
     if (!page_)
         return;
-    // Deleting a page stops it; a Stop first would fail hard in a print under way.
     if (!printJob_->printing())
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();

@@ -202,6 +202,7 @@ private slots:
     void ctrlWheelTakesOneStepPerNotch();
     void findAnswersOnlyTheLatestSearch();
     void historyGoesBackForwardAndRefreshes();
+    void releaseEndsTheRendererAndIsSafeTwice_data();
     void releaseEndsTheRendererAndIsSafeTwice();
 
 private:
@@ -1214,13 +1215,35 @@ void tst_WebEnginePane::historyGoesBackForwardAndRefreshes()
     QCOMPARE(pane->LocationURL(), address("/second"));
 }
 
+void tst_WebEnginePane::releaseEndsTheRendererAndIsSafeTwice_data()
+{
+    QTest::addColumn<bool>("printing");
+    QTest::addColumn<bool>("toPrinter");
+    QTest::newRow("page on screen") << false << false;
+    // As at File -> Exit while the engine makes the page's PDF: the engine fails hard when
+    // the page goes first, and the file asked for would be lost.
+    QTest::newRow("print to a PDF file under way") << true << false;
+    QTest::newRow("print to a printer under way") << true << true;
+}
+
 void tst_WebEnginePane::releaseEndsTheRendererAndIsSafeTwice()
 {
+    QFETCH(bool, printing);
+    QFETCH(bool, toPrinter);
     loadPage("/page");
     const qint64 pid = pane->page()->renderProcessPid();
     QVERIFY(pid > 0);
+    QVERIFY(pane->page()->isVisible());
+    const QString printed = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    if (printing) {
+        prompts.pdfPath = printed;
+        prompts.toPrinter = toPrinter;
+        pane->PrintWithPrompt();
+        QCOMPARE(prompts.printersAsked, 1);
+    }
 
     pane->release();
+    QCOMPARE(QFileInfo(printed).size() > 0, printing && !toPrinter);
     pane->release();
     QTRY_VERIFY(!processRunning(pid));
     QVERIFY(!pane->page());
@@ -1236,7 +1259,7 @@ void tst_WebEnginePane::releaseEndsTheRendererAndIsSafeTwice()
     pane->Stop();
     pane->Refresh();
     pane->PrintWithPrompt();
-    QCOMPARE(prompts.printersAsked, 0);
+    QCOMPARE(prompts.printersAsked, printing ? 1 : 0);
     pane->widget()->hide();
     pane->widget()->show();
     QVERIFY(pane->widget()->findChildren<QWebEnginePage*>().isEmpty());

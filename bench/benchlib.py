@@ -52,6 +52,12 @@ def default_niceness():
     return -10 if os.geteuid() == 0 else None
 
 
+def add_nice_argument(parser):
+    parser.add_argument("--nice", type=int, default=default_niceness(),
+                        help="niceness of the benchmark, its X server and the measured "
+                             "processes (default: -10 as root, else unchanged)")
+
+
 def ensure_display(script, argv):
     """Re-runs the script under its own Xvfb when there is no display."""
     if os.environ.get("DISPLAY"):

@@ -45,9 +45,7 @@ def parse_args():
     p.add_argument("--lever", action="append", default=[], metavar="NAME:VAR=VALUE[,VAR=VALUE]",
                    help="also run the program as variant program+NAME with these environment "
                         "variables set, to measure a lever before building it in")
-    p.add_argument("--nice", type=int, default=benchlib.default_niceness(),
-                   help="niceness of the benchmark, its X server and the measured processes "
-                        "(default: -10 as root, else unchanged)")
+    benchlib.add_nice_argument(p)
     return p.parse_args()
 
 

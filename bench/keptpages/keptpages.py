@@ -42,9 +42,7 @@ def parse_args():
     p.add_argument("--settle", type=float, default=1.5,
                    help="seconds after a page has loaded before memory is read")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page")
-    p.add_argument("--nice", type=int, default=benchlib.default_niceness(),
-                   help="niceness of the benchmark, its X server and the measured processes "
-                        "(default: -10 as root, else unchanged)")
+    benchlib.add_nice_argument(p)
     return p.parse_args()
 
 

@@ -41,9 +41,7 @@ def parse_args():
     p.add_argument("--posts", type=int, default=15, help="posts timed in each process")
     p.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page or post")
-    p.add_argument("--nice", type=int, default=benchlib.default_niceness(),
-                   help="niceness of the benchmark, its X server and the measured processes "
-                        "(default: -10 as root, else unchanged)")
+    benchlib.add_nice_argument(p)
     return p.parse_args()
 
 

@@ -6,7 +6,7 @@
 # One test in one of four lanes. SOURCES build a Qt Test executable of that name and run
 # it; COMMAND runs something else instead.
 #   unit     pure logic, no display.
-#   widgets  the offscreen platform and fake panes.
+#   widgets  the offscreen platform and fake panes (GTK: an X server of its own).
 #   engine   real Qt WebEngine, one test at a time, under a virtual X server of the given
 #            SCREEN size (xvfb-run -a; 1280x1024 unless told), or on a display of its own
 #            (OWN_DISPLAY: the command starts one). A test executable built here runs
@@ -36,7 +36,21 @@ function(corv_add_test)
     set(timeout 120)
     set(serial ${T_SERIAL})
 
-    if(T_LABEL STREQUAL "widgets")
+    if(CORVALENT_FRONTEND STREQUAL "gtk" AND T_LABEL MATCHES "^(widgets|engine)$")
+        # GTK windows need an X server: each test gets one of its own, so tests may run
+        # side by side. No accessibility bus unless the test starts one.
+        list(PREPEND environment GDK_BACKEND=x11 NO_AT_BRIDGE=1)
+        if(T_LABEL STREQUAL "engine")
+            set(timeout 300)
+            set(serial TRUE)
+        endif()
+        if(NOT T_SCREEN)
+            set(T_SCREEN 1280x1024)
+        endif()
+        if(NOT T_OWN_DISPLAY)
+            set(command ${PROJECT_SOURCE_DIR}/cmake/xvfb-exec ${T_SCREEN} ${command})
+        endif()
+    elseif(T_LABEL STREQUAL "widgets")
         list(PREPEND environment QT_QPA_PLATFORM=offscreen)
     elseif(T_LABEL STREQUAL "package")
         set(timeout 300)

@@ -85,7 +85,7 @@ void EndSignals::readPipe()
     unsigned char byte = 0;
     ssize_t n;
     while ((n = ::read(g_pipe[0], &byte, 1)) == 1)
-        emit received(byte);
+        Q_EMIT received(byte);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
         notifier_->setEnabled(false);
 }

@@ -19,7 +19,7 @@ public:
     // Puts back the actions the signals had before.
     ~EndSignals() override;
 
-signals:
+Q_SIGNALS:
     void received(int signalNumber);
 
 private:

@@ -165,7 +165,7 @@ void SingleInstance::answer(QLocalSocket* socket)
     }
     const QByteArray request = socket->readLine(sizeof(kRequest) + 1);
     if (request == kRequest) {
-        emit activationRequested();
+        Q_EMIT activationRequested();
         socket->write(kAnswer);
     }
     socket->disconnectFromServer();

@@ -43,7 +43,7 @@ public:
     const QString& profileFolder() const { return profileFolder_; }
     const QString& socketPath() const { return socketPath_; }
 
-signals:
+Q_SIGNALS:
     // A second start asks for the window; the answer goes back when this returns.
     void activationRequested();
 

@@ -223,7 +223,7 @@ void RecordingServer::handleReadyRead(QTcpSocket* socket)
             return;
         }
         requests_.append(request);
-        emit requestReceived(request);
+        Q_EMIT requestReceived(request);
         respond(socket, request, close);
         if (close)
             return;

@@ -64,7 +64,7 @@ public:
     QList<RecordedRequest> requestsFor(const QString& path) const;
     void clearRequests();
 
-signals:
+Q_SIGNALS:
     void requestReceived(const RecordedRequest& request);
 
 private:

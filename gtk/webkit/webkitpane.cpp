@@ -3,8 +3,10 @@
 
 #include "core/typedaddress.h"
 #include "platform/zoomsteps.h"
+#include "webkit/contextmenu.h"
 #include "webkit/formpost.h"
 #include "webkit/pagefind.h"
+#include "webkit/pagepolicy.h"
 #include "webkit/printjob.h"
 #include "webkit/webcontext.h"
 #include "webkit/wheelzoom.h"
@@ -16,13 +18,24 @@
 WebKitPane::WebKitPane(WebContext* context, EnginePrompts* prompts, QObject* parent)
     : DownloadHost(parent), context_(context), prompts_(prompts),
       container_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)))),
+      policy_(new PagePolicy(
+          prompts, [this] { return promptParent(); }, this)),
       find_(new PageFind(this)),
       wheelZoom_(new WheelZoom(
           [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
-      printJob_(new PrintJob(prompts, this)), formPost_(new FormPost(this))
+      contextMenu_(new ContextMenu(this, this)), printJob_(new PrintJob(prompts, this)),
+      formPost_(new FormPost(this))
 {
     gtk_widget_show(container_);
     makeView();
+    connect(policy_, &PagePolicy::windowRequested, this, &WebKitPane::handlePolicyWindowRequested,
+            Qt::DirectConnection);
+    connect(policy_, &PagePolicy::windowLeftSite, this, &WebKitPane::handlePolicyWindowLeftSite,
+            Qt::DirectConnection);
+    connect(policy_, &PagePolicy::certificateQuestionPending, this,
+            &WebKitPane::handlePolicyCertificateQuestionPending);
+    connect(policy_, &PagePolicy::certificateAnswered, this,
+            &WebKitPane::handlePolicyCertificateAnswered);
     connect(find_, &PageFind::found, this, &BrowserPane::findTextFinished);
     connect(formPost_, &FormPost::failed, this, &WebKitPane::handleFormPostFailed);
     if (DownloadRouter* router = context_->downloads())
@@ -45,8 +58,10 @@ void WebKitPane::makeView()
     gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_widget_show(GTK_WIDGET(view_));
     wireView();
+    policy_->attach(view_);
     find_->attach(view_);
     wheelZoom_->attach(view_);
+    contextMenu_->attach(view_);
     printJob_->attach(view_, [this] { PrintWithPrompt(); });
 }
 
@@ -95,7 +110,11 @@ QUrl WebKitPane::engineUrl() const
     return view_ ? QUrl(QString::fromUtf8(webkit_web_view_get_uri(view_))) : QUrl();
 }
 
-void WebKitPane::beginOwnLoad() { formPost_->abandon(); }
+void WebKitPane::beginOwnLoad()
+{
+    formPost_->abandon();
+    awaitingCertificate_ = false;
+}
 
 // The engine opens some of its own addresses whatever the page: they are stopped here,
 // whatever called load.
@@ -179,8 +198,10 @@ void WebKitPane::release()
     if (!view_)
         return;
     formPost_->abandon();
+    policy_->detach();
     find_->detach();
     wheelZoom_->detach();
+    contextMenu_->detach();
     printJob_->detach();
     WebKitWebView* const view = std::exchange(view_, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
@@ -193,6 +214,7 @@ void WebKitPane::release()
     hasDocument_ = false;
     loadFailed_ = false;
     continuing_ = false;
+    awaitingCertificate_ = false;
 }
 
 bool WebKitPane::hasPageFocus() const { return view_ && gtk_widget_is_focus(GTK_WIDGET(view_)); }
@@ -213,6 +235,8 @@ void WebKitPane::setZoomFactor(qreal factor)
     if (view_)
         webkit_web_view_set_zoom_level(view_, zoom_);
 }
+
+void WebKitPane::setServiceHost(const QString& host) { policy_->setServiceHost(host); }
 
 void WebKitPane::openWindowsOffSiteIn(BrowserPane* other)
 {
@@ -377,4 +401,63 @@ void WebKitPane::handleFormPostFailed()
         return;
     loading_ = false;
     Q_EMIT loadFinished();
+}
+
+// The window opens as the page asked for it (its method, body and referrer kept), in place
+// of the page that opened it, which stays in the back-forward list before it.
+void WebKitPane::handlePolicyWindowRequested(WebKitURIRequest* request)
+{
+    const QUrl requested(QString::fromUtf8(webkit_uri_request_get_uri(request)));
+    if (offSiteWindows_ && offSiteWindows_->view_ && !policy_->isServiceSite(requested)) {
+        if (offSiteWindows_->openWindow(request, url_))
+            Q_EMIT offSiteWindows_->windowArrived();
+        return;
+    }
+    if (offSiteWindows_)
+        policy_->followWindowLoad();
+    openWindow(request, url_);
+}
+
+void WebKitPane::handlePolicyWindowLeftSite(WebKitURIRequest* request)
+{
+    if (offSiteWindows_ && offSiteWindows_->openWindow(request, url_))
+        Q_EMIT offSiteWindows_->windowArrived();
+}
+
+bool WebKitPane::openWindow(WebKitURIRequest* request, const QUrl& openerUrl)
+{
+    if (!view_)
+        return false;
+    const QUrl url(QString::fromUtf8(webkit_uri_request_get_uri(request)));
+    const bool web =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    const bool localFromLocal =
+        url.scheme() == QLatin1String("file") && openerUrl.scheme() == QLatin1String("file");
+    if (!web && !localFromLocal) {
+        qCInfo(lcWebKit) << "dropped a window for an address a window may not open";
+        return false;
+    }
+    beginOwnLoad();
+    webkit_web_view_load_request(view_, request);
+    return true;
+}
+
+void WebKitPane::handlePolicyCertificateQuestionPending()
+{
+    continuing_ = true;
+    loadFailed_ = true;
+    awaitingCertificate_ = true;
+}
+
+void WebKitPane::handlePolicyCertificateAnswered(const QUrl& url, bool accepted,
+                                                 const QString& description)
+{
+    if (!view_ || !awaitingCertificate_)
+        return;
+    awaitingCertificate_ = false;
+    if (accepted)
+        webkit_web_view_load_uri(view_, url.toString(QUrl::FullyEncoded).toUtf8().constData());
+    else
+        showErrorPage(url,
+                      tr("The certificate of %1 is not trusted: %2.").arg(url.host(), description));
 }

@@ -19,14 +19,17 @@
 #include <QPointer>
 #include <QUrl>
 
+class ContextMenu;
 class EnginePrompts;
 class FormPost;
 class PageFind;
+class PagePolicy;
 class PrintJob;
 class WebContext;
 class WheelZoom;
 typedef struct _GError GError;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitURIRequest WebKitURIRequest;
 
 class WebKitPane : public DownloadHost {
     Q_OBJECT
@@ -56,6 +59,10 @@ public:
 
     // The pane's view, or null after release().
     WebKitWebView* view() const { return view_; }
+    // The host of the service home address: a certificate error within its site is refused
+    // with no prompt, and new windows of pages within it stay here when openWindowsOffSiteIn
+    // names another pane. Empty (the default): every host is asked about.
+    void setServiceHost(const QString& host);
     // For the web context's download router.
     bool holdsView(const WebKitWebView* view) const override;
     EnginePrompts* prompts() const override { return prompts_; }
@@ -71,11 +78,19 @@ private:
     // the pane was preparing for the load before is forgotten.
     void beginOwnLoad();
     QUrl engineUrl() const;
+    // Loads a new window's request here, unless its address is one a window may not open:
+    // only web pages, and local files from a local page.
+    bool openWindow(WebKitURIRequest* request, const QUrl& openerUrl);
     void handleViewLoadChanged(int loadEvent);
     bool handleViewLoadFailed(const char* failingUri, const GError* error);
     void handleViewUriChanged();
     void handleViewMouseTargetChanged(const QString& link);
     void handleViewWebProcessTerminated(int reason);
+    void handlePolicyWindowRequested(WebKitURIRequest* request);
+    void handlePolicyWindowLeftSite(WebKitURIRequest* request);
+    void handlePolicyCertificateQuestionPending();
+    void handlePolicyCertificateAnswered(const QUrl& url, bool accepted,
+                                         const QString& description);
     void handleFormPostFailed();
     void showErrorPage(const QUrl& url, const QString& text);
 
@@ -83,8 +98,10 @@ private:
     EnginePrompts* const prompts_;
     GtkWidget* const container_;
     WebKitWebView* view_ = nullptr;
+    PagePolicy* const policy_;
     PageFind* const find_;
     WheelZoom* const wheelZoom_;
+    ContextMenu* const contextMenu_;
     PrintJob* const printJob_;
     FormPost* const formPost_;
     QPointer<WebKitPane> offSiteWindows_;
@@ -100,4 +117,6 @@ private:
     // The next engine load is the pane's own continuation of the one under way (an error
     // page, a certificate accepted, a form submitted): one load to the handlers.
     bool continuing_ = false;
+    // The load under way waits for the user's answer about a certificate.
+    bool awaitingCertificate_ = false;
 };

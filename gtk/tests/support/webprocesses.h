@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ inline bool isRunning(qint64 pid)
 {
     const Entry entry = processTable().value(pid);
     return !entry.name.isEmpty() && entry.state != 'Z';
+}
+
+// Waits for these processes to end. A view made while another view's web process is going
+// away can have its first loads cancelled under it, so a test's next view waits for the last
+// one's processes; one the engine keeps for later stays, and the wait just ends.
+inline void waitUntilEnded(const QList<qint64>& pids, int timeoutMs = 10000)
+{
+    (void)QTest::qWaitFor([&pids] { return std::none_of(pids.cbegin(), pids.cend(), isRunning); },
+                          timeoutMs);
 }
 
 }

@@ -46,7 +46,10 @@ private Q_SLOTS:
 protected:
     BrowserPane* createPane() override
     {
+        webprocesses::waitUntilEnded(lastProcesses_);
         auto* pane = new WebKitPane(context_.get(), &prompts_);
+        connect(pane, &QObject::destroyed, this,
+                [this] { lastProcesses_ = webprocesses::running(); });
         gtk_container_add(GTK_CONTAINER(window_), pane->widget());
         return pane;
     }
@@ -85,6 +88,8 @@ private:
     RecordingServer server_;
     ScriptedPrompts prompts_;
     GtkWidget* window_ = nullptr;
+    // The web processes the last pane left behind.
+    QList<qint64> lastProcesses_;
 };
 
 CORV_GTK_TEST_MAIN(tst_PaneContractWebKit)

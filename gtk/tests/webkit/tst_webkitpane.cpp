@@ -5,6 +5,7 @@
 #include "support/panecontract.h"
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
+#include "support/selfsigned.h"
 #include "support/viewinput.h"
 #include "support/webprocesses.h"
 #include "webkit/webcontext.h"
@@ -77,8 +78,29 @@ private Q_SLOTS:
     void releaseEndsTheWebProcessAndIsSafeTwice();
     void windowDestroyedFirstLeavesAUsablePane();
 
+    void newWindowLinkOpensInTheSamePane();
+    void backReturnsToThePageThatOpenedTheWindow();
+    void everyWindowKeepsItsOpenerForBack();
+    void scriptWindowsWithoutTheUserAreDropped();
+    void userStartedWindowsOpenInThePane_data();
+    void userStartedWindowsOpenInThePane();
+    void formToANewWindowKeepsItsPostBody();
+    void windowsOpenOnlyWebPages_data();
+    void windowsOpenOnlyWebPages();
+    void serviceWindowsEndingOffSiteShowInTheSitePane_data();
+    void serviceWindowsEndingOffSiteShowInTheSitePane();
+    void authenticationAsksThePrompt_data();
+    void authenticationAsksThePrompt();
+    void certificateErrorAsksThePrompt_data();
+    void certificateErrorAsksThePrompt();
+    void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn_data();
+    void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn();
+
 private:
     void loadPage(const QString& path);
+    // Clicks the middle of the page until the server has seen path (a page just shown may
+    // let its first click pass); the link opens one window at most, so it cannot open two.
+    void clickUntilRequested(RecordingServer& target, const QString& path, qsizetype before = 0);
     void settle();
     QString address(const QString& path) const { return server.url(path).toString(); }
     WebKitWebView* view() const { return pane->view(); }
@@ -87,6 +109,9 @@ private:
     QTemporaryDir profileDir;
     std::unique_ptr<WebContext> context;
     RecordingServer server;
+    // Another origin (another port): the pages of an embedded frame such as an ad, or
+    // another site.
+    RecordingServer frameServer;
     ScriptedPrompts prompts;
     GtkWidget* window = nullptr;
     WebKitPane* pane = nullptr;
@@ -98,6 +123,49 @@ void tst_WebKitPane::initTestCase()
     QVERIFY(profileDir.isValid());
     context = std::make_unique<WebContext>(profileDir.path());
     QVERIFY(server.listen());
+    QVERIFY(frameServer.listen());
+    const QByteArray home = server.url(QString()).toString(QUrl::StripTrailingSlash).toUtf8();
+
+    // Windows a script opens on its own: at once, from a cross-origin frame, after a timer.
+    // A click in the frame opens one the user asked for.
+    server.setPage("/opener", "<html><body style=\"margin:0\"><script>window.open('/top-script');"
+                              "window.onmessage = function (e) { document.title = e.data; };"
+                              "</script><iframe src=\"" + frameServer.url("/ad").toEncoded()
+                                  + "\" style=\"display:block;border:0;width:100vw;"
+                                    "height:100vh\"></iframe></body></html>");
+    frameServer.setPage("/ad", "<html><body style=\"margin:0\" onclick=\"if (!window.opened) {"
+                                   " window.opened = true; window.open('" + home
+                                   + "/clicked'); }\"><div style=\"width:100vw;height:100vh\">ad"
+                                     "</div><script>window.open('" + home + "/frame-script');"
+                                     "requestAnimationFrame(function () { requestAnimationFrame("
+                                     "function () { parent.postMessage('frame shown', '*'); }); });"
+                                     "setTimeout(function () { window.open('" + home
+                                   + "/frame-timer'); }, 0);</script></body></html>");
+    server.setPage("/keylink",
+                   "<html><body><a id=\"link\" href=\"/by-key\" target=\"_blank\">"
+                   "go</a><script>document.getElementById('link').focus();</script>"
+                   "</body></html>");
+    server.setPage("/form",
+                   "<html><body style=\"margin:0\"><form id=\"auto\" method=\"post\" "
+                   "action=\"/posted-by-script\" target=\"_blank\"><input type=\"hidden\" "
+                   "name=\"field\" value=\"auto\"></form><form method=\"post\" action=\"/posted\" "
+                   "target=\"_blank\"><input type=\"hidden\" name=\"field\" value=\"a b&amp;c\">"
+                   "<input type=\"submit\" style=\"display:block;width:100vw;height:100vh\" "
+                   "value=\"send\"></form><script>document.getElementById('auto').submit();"
+                   "</script></body></html>");
+    server.setPage("/popup", fullPageLink("/popup-target", "_blank"));
+    server.setPage("/scripted-popup",
+                   "<html><body style=\"margin:0\" onclick=\"window.open('/popup-target')\">"
+                   "<div style=\"width:100vw;height:100vh\">open</div></body></html>");
+    // A half-written form and a link that opens a new window, full height below the field.
+    server.setPage("/opener-form",
+                   "<html><body style=\"margin:0\"><input id=\"field\" style=\"height:20px\">"
+                   "<a href=\"/popup\" target=\"_blank\" style=\"display:block;width:100vw;"
+                   "height:90vh\">link</a></body></html>");
+    server.setResponse("/secret", {401,
+                                   "text/html",
+                                   "<html><body>no entry</body></html>",
+                                   {{"WWW-Authenticate", "Basic realm=\"Corvalent test\""}}});
     server.setPage("/page",
                    "<html><head><title>First</title></head><body>first page</body></html>");
     server.setPage("/second", "<html><body>second page</body></html>");
@@ -115,10 +183,21 @@ void tst_WebKitPane::initTestCase()
 
 void tst_WebKitPane::cleanupTestCase() { context.reset(); }
 
+void tst_WebKitPane::clickUntilRequested(RecordingServer& target, const QString& path,
+                                         qsizetype before)
+{
+    for (int clicks = 0; target.requestsFor(path).size() == before && clicks < 20; ++clicks) {
+        viewinput::click(GTK_WIDGET(view()), 200, 200);
+        (void)QTest::qWaitFor([&] { return target.requestsFor(path).size() > before; }, 500);
+    }
+    QCOMPARE(target.requestsFor(path).size(), before + 1);
+}
+
 void tst_WebKitPane::init()
 {
     prompts = ScriptedPrompts();
     server.clearRequests();
+    frameServer.clearRequests();
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     pane = new WebKitPane(context.get(), &prompts);
@@ -131,10 +210,12 @@ void tst_WebKitPane::init()
 
 void tst_WebKitPane::cleanup()
 {
+    const QList<qint64> processes = webprocesses::running();
     delete pane;
     if (window)
         gtk_widget_destroy(window);
     delete log;
+    webprocesses::waitUntilEnded(processes);
 }
 
 void tst_WebKitPane::loadPage(const QString& path)
@@ -572,6 +653,455 @@ void tst_WebKitPane::windowDestroyedFirstLeavesAUsablePane()
     pane->Refresh();
     QTest::qWait(200);
     QCOMPARE(server.requestsFor("/second").size(), 0);
+}
+
+void tst_WebKitPane::newWindowLinkOpensInTheSamePane()
+{
+    for (const char* page : {"/popup", "/scripted-popup"}) {
+        const qsizetype before = server.requestsFor("/popup-target").size();
+        loadPage(QString::fromLatin1(page));
+        clickUntilRequested(server, "/popup-target", before);
+        QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
+        QTRY_VERIFY(log->events.last() == "documentLoaded " + address("/popup-target"));
+    }
+}
+
+// The page that opened a window stays in the back-forward list before it: Back shows it
+// again with what was typed in it, and Forward brings the window back; both are navigations
+// to the pane's handlers.
+void tst_WebKitPane::backReturnsToThePageThatOpenedTheWindow()
+{
+    loadPage("/opener-form");
+    QVERIFY(
+        evaluateJavaScriptSync(view(), "document.getElementById('field').value = 'half written'"));
+    clickUntilRequested(server, "/popup");
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+    log->events.clear();
+
+    pane->GoBack();
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
+    QCOMPARE(pane->LocationURL(), address("/opener-form"));
+    QCOMPARE(log->events.join(" | "),
+             QStringList({"loadStarted", "urlChanged " + address("/opener-form"), "loadFinished",
+                          "documentLoaded " + address("/opener-form")})
+                 .join(" | "));
+    QCOMPARE(evaluateJavaScriptSync(view(), "document.getElementById('field').value"),
+             QVariant(QStringLiteral("half written")));
+    QVERIFY(pane->hasDocument());
+
+    pane->GoForward();
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+    pane->GoForward();  // nothing further
+    settle();
+    QCOMPARE(log->count("loadStarted"), 2);
+
+    // A page followed after Back replaces the window ahead of it.
+    pane->GoBack();
+    QTRY_COMPARE(log->count("documentLoaded"), 3);
+    loadPage("/second");
+    pane->GoForward();
+    settle();
+    QCOMPARE(pane->LocationURL(), address("/second"));
+    QCOMPARE(log->count("loadStarted"), 4);
+}
+
+// Every window keeps the page that opened it for Back, however many open in a row: the
+// engine's back-forward list holds them all, one page on screen at a time.
+void tst_WebKitPane::everyWindowKeepsItsOpenerForBack()
+{
+    constexpr int kWindows = 5;
+    loadPage("/popup");
+    for (int window = 1; window <= kWindows; ++window) {
+        clickUntilRequested(server, "/popup-target", window - 1);
+        QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
+        if (window < kWindows)
+            loadPage("/popup");
+    }
+    QTRY_COMPARE(log->count("documentLoaded"), 2 * kWindows);
+    for (int back = 1; back < 2 * kWindows; ++back) {
+        pane->GoBack();
+        QTRY_COMPARE(log->count("documentLoaded"), 2 * kWindows + back);
+        QCOMPARE(pane->LocationURL(), address(back % 2 ? "/popup" : "/popup-target"));
+    }
+    pane->GoBack();  // the first page: nothing before it
+    settle();
+    QCOMPARE(log->count("loadStarted"), 4 * kWindows - 1);
+}
+
+// Nothing a script opens by itself gets a window or a load: not from the page, not from
+// a cross-origin frame, not from a timer, not a form it submits.
+void tst_WebKitPane::scriptWindowsWithoutTheUserAreDropped()
+{
+    loadPage("/opener");
+    QTRY_COMPARE(frameServer.requestsFor("/ad").size(), 1);
+    QTRY_COMPARE(title(), QStringLiteral("frame shown"));
+    loadPage("/form");
+    settle();
+    QTest::qWait(500);
+    settle();
+    for (const char* path : {"/top-script", "/frame-script", "/frame-timer", "/posted-by-script"})
+        QVERIFY2(server.requestsFor(path).isEmpty(), path);
+    QCOMPARE(pane->LocationURL(), address("/form"));
+    QCOMPARE(log->count("documentLoaded"), 2);
+}
+
+void tst_WebKitPane::userStartedWindowsOpenInThePane_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("referrerIsTheFrame");
+    QTest::newRow("click in a cross-origin frame") << "/opener" << false << "/clicked" << true;
+    QTest::newRow("Enter on a link") << "/keylink" << true << "/by-key" << false;
+}
+
+// The opened page arrives as a navigation the page started (its referrer is sent) and
+// raises the pane's events like any other page.
+void tst_WebKitPane::userStartedWindowsOpenInThePane()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, byKey);
+    QFETCH(QString, opened);
+    QFETCH(bool, referrerIsTheFrame);
+    loadPage(page);
+    if (referrerIsTheFrame) {
+        QTRY_COMPARE(frameServer.requestsFor("/ad").size(), 1);
+        QTRY_COMPARE(title(), QStringLiteral("frame shown"));
+    }
+    settle();
+    log->events.clear();
+    QSignalSpy gone(pane, &BrowserPane::rendererGone);
+
+    if (byKey) {
+        gtk_window_present(GTK_WINDOW(window));
+        pane->focusPage();
+        viewinput::key(GTK_WIDGET(view()), GDK_KEY_Return);
+    } else {
+        clickUntilRequested(server, opened);
+    }
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
+    QCOMPARE(pane->LocationURL(), address(opened));
+    QCOMPARE(log->events.join(" | "),
+             QStringList({"loadStarted", "urlChanged " + address(opened), "loadFinished",
+                          "documentLoaded " + address(opened)})
+                 .join(" | "));
+    QVERIFY(pane->hasDocument());
+    settle();
+    QCOMPARE(gone.size(), 0);
+
+    const QList<RecordedRequest> requests = server.requestsFor(opened);
+    QCOMPARE(requests.size(), 1);
+    const QString referrer = referrerIsTheFrame ? frameServer.url("/").toString() : address(page);
+    QCOMPARE(QString::fromUtf8(requests.first().header("Referer")), referrer);
+}
+
+void tst_WebKitPane::formToANewWindowKeepsItsPostBody()
+{
+    loadPage("/form");
+    settle();
+    log->events.clear();
+    clickUntilRequested(server, "/posted");
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
+    QCOMPARE(pane->LocationURL(), address("/posted"));
+
+    const QList<RecordedRequest> requests = server.requestsFor("/posted");
+    QCOMPARE(requests.first().method, QByteArray("POST"));
+    QCOMPARE(requests.first().body, QByteArray("field=a+b%26c"));
+    QCOMPARE(requests.first().header("Content-Type"),
+             QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(QString::fromUtf8(requests.first().header("Referer")), address("/form"));
+    QVERIFY(server.requestsFor("/posted-by-script").isEmpty());
+
+    // Back returns to the form.
+    pane->GoBack();
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QCOMPARE(pane->LocationURL(), address("/form"));
+}
+
+void tst_WebKitPane::windowsOpenOnlyWebPages_data()
+{
+    QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a web page") << QByteArray("/popup-target") << true;
+    QTest::newRow("a local file") << QByteArray("file:///etc/hostname") << false;
+    QTest::newRow("a script") << QByteArray("javascript:document.title='ran'") << false;
+    QTest::newRow("a data page") << QByteArray("data:text/html,<title>ran</title>") << false;
+    QTest::newRow("the engine's own page") << QByteArray("webkit://gpu") << false;
+}
+
+// A window the user opens loads as the pane's own request would: the pane lets it open
+// only a web page, so no page can open a local file or the engine's own pages this way.
+void tst_WebKitPane::windowsOpenOnlyWebPages()
+{
+    QFETCH(QByteArray, href);
+    QFETCH(bool, opens);
+    server.setPage("/window-to", fullPageLink(href, "_blank"));
+    loadPage("/window-to");
+    log->events.clear();
+    if (opens) {
+        clickUntilRequested(server, "/popup-target");
+        QTRY_COMPARE(log->count("documentLoaded"), 1);
+        return;
+    }
+    for (int clicks = 0; clicks < 5; ++clicks) {
+        viewinput::click(GTK_WIDGET(view()), 200, 200);
+        QTest::qWait(200);
+    }
+    settle();
+    QCOMPARE(log->count("loadStarted"), 0);
+    QCOMPARE(pane->LocationURL(), address("/window-to"));
+    QVERIFY(title() != QStringLiteral("ran"));
+}
+
+void tst_WebKitPane::serviceWindowsEndingOffSiteShowInTheSitePane_data()
+{
+    // The service is 127.0.0.1; "localhost" is another site, on the other server.
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("ends");
+    QTest::addColumn<bool>("inSitePane");
+    QTest::newRow("a service page") << "/popup-target"
+                                    << "/popup-target" << false;
+    QTest::newRow("another site") << "other:/elsewhere"
+                                  << "other:/elsewhere" << true;
+    QTest::newRow("a service address that redirects to another site") << "/out"
+                                                                      << "other:/elsewhere" << true;
+    QTest::newRow("redirects within the service, then off it") << "/out-twice"
+                                                               << "other:/elsewhere" << true;
+    QTest::newRow("a redirect within the service") << "/out-within"
+                                                   << "/popup-target" << false;
+}
+
+// A window from a service page shows in the site browser when its page ends off the
+// service's site, redirects included: no foreign page shows in the service pane, and the
+// service pane stays on its page.
+void tst_WebKitPane::serviceWindowsEndingOffSiteShowInTheSitePane()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, ends);
+    QFETCH(bool, inSitePane);
+    QUrl otherSite = frameServer.url("/elsewhere");
+    otherSite.setHost(QStringLiteral("localhost"));
+    const auto resolve = [&](const QString& path) {
+        if (!path.startsWith(QLatin1String("other:")))
+            return address(path);
+        QUrl url = otherSite;
+        url.setPath(path.mid(6));
+        return url.toString();
+    };
+    frameServer.setPage("/elsewhere", "<html><body>elsewhere</body></html>");
+    server.setResponse("/out", {302, "text/plain", "", {{"Location", otherSite.toEncoded()}}});
+    server.setResponse("/out-twice", {302, "text/plain", "", {{"Location", "/out"}}});
+    server.setResponse("/out-within", {302, "text/plain", "", {{"Location", "/popup-target"}}});
+    server.setPage("/links", fullPageLink(resolve(href).toUtf8(), "_blank"));
+
+    GtkWidget* siteWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(siteWindow), 400, 300);
+    WebKitPane site(context.get(), &prompts);
+    gtk_container_add(GTK_CONTAINER(siteWindow), site.widget());
+    gtk_widget_show(siteWindow);
+    PaneEventLog siteLog;
+    siteLog.attach(&site);
+    QSignalSpy arrived(&site, &BrowserPane::windowArrived);
+    pane->setServiceHost(QStringLiteral("127.0.0.1"));
+    pane->openWindowsOffSiteIn(&site);
+
+    loadPage("/links");
+    log->events.clear();
+    const QString endsAt = resolve(ends);
+    for (int clicks = 0; !pane->isLoading() && !site.isLoading() && siteLog.events.isEmpty()
+                         && log->events.isEmpty() && clicks < 20;
+         ++clicks) {
+        viewinput::click(GTK_WIDGET(view()), 200, 200);
+        QTest::qWait(300);
+    }
+    if (inSitePane) {
+        QTRY_COMPARE(siteLog.count("documentLoaded"), 1);
+        QCOMPARE(site.LocationURL(), endsAt);
+        QCOMPARE(arrived.size(), 1);
+        settle();
+        QTest::qWait(300);
+        QCOMPARE(log->count("documentLoaded"), 0);
+        QCOMPARE(log->count("urlChanged"), 0);
+        QCOMPARE(log->count("loadStarted"), log->count("loadFinished"));
+        QCOMPARE(pane->LocationURL(), address("/links"));
+    } else {
+        QTRY_COMPARE(log->count("documentLoaded"), 1);
+        QCOMPARE(pane->LocationURL(), endsAt);
+        QCOMPARE(arrived.size(), 0);
+        QCOMPARE(siteLog.events, QStringList());
+    }
+    QCOMPARE(frameServer.requestsFor("/elsewhere").size(), inSitePane ? 1 : 0);
+    if (href != ends)
+        QCOMPARE(server.requestsFor(href).size(), 1);
+    gtk_widget_destroy(siteWindow);
+}
+
+void tst_WebKitPane::authenticationAsksThePrompt_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("user answers") << true;
+    QTest::newRow("user cancels") << false;
+}
+
+void tst_WebKitPane::authenticationAsksThePrompt()
+{
+    QFETCH(bool, answers);
+    if (answers)
+        prompts.credentials = {{"user", "secret"}};
+
+    QVERIFY(pane->Navigate(address("/secret")).ok());
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
+    // The server keeps refusing: after the answer the prompt is asked again and cancelled.
+    QCOMPARE(prompts.credentialQuestions,
+             QStringList(answers ? 2 : 1, "|Corvalent test|" + address("/secret")));
+    const QList<RecordedRequest> requests = server.requestsFor("/secret");
+    QCOMPARE(requests.size(), answers ? 2 : 1);
+    QVERIFY(requests.first().header("Authorization").isNull());
+    if (answers)
+        QCOMPARE(requests.last().header("Authorization"),
+                 "Basic " + QByteArray("user:secret").toBase64());
+    // The site's own answer shows, and the prompts were modal to the main window.
+    QCOMPARE(title(), QString());
+    QCOMPARE(evaluateJavaScriptSync(view(), "document.body.innerText"),
+             QVariant(QStringLiteral("no entry")));
+    for (GtkWindow* parent : std::as_const(prompts.parents))
+        QCOMPARE(parent, GTK_WINDOW(window));
+}
+
+void tst_WebKitPane::certificateErrorAsksThePrompt_data()
+{
+    QTest::addColumn<QString>("serviceHost");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepts");
+    QTest::addColumn<bool>("asked");
+    const QString ip = QStringLiteral("127.0.0.1");
+    QTest::newRow("user declines") << QString() << ip << false << true;
+    QTest::newRow("user accepts") << QString() << ip << true << true;
+    QTest::newRow("another host is the service's, user accepts")
+        << QStringLiteral("corvalent.example") << ip << true << true;
+    // Within the service's site: no prompt, no exception, nothing sent, whatever the user
+    // says. The engine takes every name under "localhost" to this machine.
+    QTest::newRow("service host, user would accept") << ip << ip << true << false;
+    QTest::newRow("a host under the service's, user would accept")
+        << QStringLiteral("localhost") << QStringLiteral("sub.localhost") << true << false;
+    QTest::newRow("the service host's parent, user would accept")
+        << QStringLiteral("www.site.localhost") << QStringLiteral("site.localhost") << true
+        << false;
+    QTest::newRow("another site beside the service's, user accepts")
+        << QStringLiteral("site.localhost") << QStringLiteral("other.localhost") << true << true;
+}
+
+// Whatever the answer, the handlers see one load: the page, or the error page saying why.
+void tst_WebKitPane::certificateErrorAsksThePrompt()
+{
+    QFETCH(QString, serviceHost);
+    QFETCH(QString, host);
+    QFETCH(bool, accepts);
+    QFETCH(bool, asked);
+    SelfSignedCertificate tls;
+    if (const QString missing = tls.make(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    RecordingServer tlsServer;
+    QVERIFY(tlsServer.listenTls(tls.certificate, tls.key));
+    tlsServer.setPage("/secure", "<html><body>secure page</body></html>");
+    prompts.acceptsCertificate = accepts;
+    pane->setServiceHost(serviceHost);
+    QUrl secure = tlsServer.url("/secure");
+    secure.setHost(host);
+
+    QVERIFY(pane->Navigate(secure.toString()).ok());
+    // A TLS handshake with a fresh certificate can take seconds on a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(log->count("documentLoaded"), 1, 30000);
+    QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(prompts.certificateUrls.first().host(), host);
+    QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
+    const QString url = secure.toString();
+    QCOMPARE(log->events.join(" | "), QStringList({"loadStarted", "urlChanged " + url,
+                                                   "loadFinished", "documentLoaded " + url})
+                                          .join(" | "));
+    const QString text =
+        evaluateJavaScriptSync(view(), "document.body.innerText").value_or(QVariant()).toString();
+    QVERIFY2(text.contains(asked && accepts ? "secure page" : "could not be opened"),
+             qPrintable(text));
+}
+
+void tst_WebKitPane::contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("on a link") << "/hover"
+                               << "/hover-target";
+    QTest::newRow("elsewhere on the page") << "/page" << QString();
+}
+
+// The windows' entries follow the engine's own, after a separator, as actions of the
+// menu; choosing one runs it.
+void tst_WebKitPane::contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, link);
+    loadPage(page);
+    QObject receiver;
+    QStringList chosen;
+    QList<QPair<QUrl, QUrl>> asked;
+    connect(
+        pane, &BrowserPane::contextMenuRequested, &receiver,
+        [&](PaneContextMenu& menu) {
+            asked.append({menu.linkUrl(), menu.pageUrl()});
+            menu.addEntry(QStringLiteral("First entry"), &receiver, [&] { chosen << "first"; });
+            menu.addEntry(QStringLiteral("Second entry"), &receiver, [&] { chosen << "second"; });
+        },
+        Qt::DirectConnection);
+
+    // What the menu holds as it would show; it does not show.
+    struct Shown {
+        bool done = false;
+        QStringList items;  // "-" for a separator, "engine" for the engine's own, else the label
+        QList<GAction*> actions;
+    } shown;
+    const gulong handler = g_signal_connect(
+        view(), "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                       gpointer data) -> gboolean {
+            auto* shown = static_cast<Shown*>(data);
+            for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+                auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+                GAction* action = webkit_context_menu_item_get_gaction(entry);
+                if (webkit_context_menu_item_is_separator(entry)) {
+                    shown->items << "-";
+                } else if (action
+                           && QByteArray(g_action_get_name(action)).startsWith("corvalent-")) {
+                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                    shown->items << QString::fromUtf8(
+                        gtk_action_get_label(webkit_context_menu_item_get_action(entry)));
+                    G_GNUC_END_IGNORE_DEPRECATIONS
+                    shown->actions << G_ACTION(g_object_ref(action));
+                } else {
+                    shown->items << "engine";
+                }
+            }
+            shown->done = true;
+            return TRUE;
+        }),
+        &shown);
+    viewinput::click(GTK_WIDGET(view()), 200, 200, 3);
+    QTRY_VERIFY(shown.done);
+    g_signal_handler_disconnect(view(), handler);
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first, link.isEmpty() ? QUrl() : QUrl(address(link)));
+    QCOMPARE(asked.first().second, QUrl(address(page)));
+    QVERIFY2(shown.items.size() > 3 && shown.items.first() == "engine",
+             qPrintable(shown.items.join(", ")));
+    QCOMPARE(shown.items.mid(shown.items.size() - 3),
+             QStringList({"-", "First entry", "Second entry"}));
+    g_action_activate(shown.actions.at(1), nullptr);
+    QCOMPARE(chosen, QStringList{"second"});
+    for (GAction* action : std::as_const(shown.actions))
+        g_object_unref(action);
 }
 
 CORV_GTK_TEST_MAIN(tst_WebKitPane)

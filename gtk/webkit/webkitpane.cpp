@@ -51,9 +51,9 @@ WebKitPane::~WebKitPane()
 
 void WebKitPane::makeView()
 {
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
-                                       "settings", context_->settings(), nullptr)));
+    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(), "settings", context_->settings(),
+        "user-content-manager", context_->contentManager(), nullptr)));
     webkit_web_view_set_zoom_level(view_, zoom_);
     gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_widget_show(GTK_WIDGET(view_));
@@ -112,6 +112,7 @@ QUrl WebKitPane::engineUrl() const
 
 void WebKitPane::beginOwnLoad()
 {
+    disconnect(waitingLoad_);
     formPost_->abandon();
     awaitingCertificate_ = false;
 }
@@ -126,6 +127,15 @@ void WebKitPane::load(const QUrl& url)
     }
     if (!view_)
         return;
+    // A page from disk waits for the rules that keep it off the web (webkit/webcontext.h).
+    if (!context_->contentRulesReady() && url.scheme() != QLatin1String("http")
+        && url.scheme() != QLatin1String("https")) {
+        disconnect(waitingLoad_);
+        waitingLoad_ = connect(
+            context_, &WebContext::contentRulesReadied, this, [this, url] { load(url); },
+            Qt::SingleShotConnection);
+        return;
+    }
     beginOwnLoad();
     webkit_web_view_load_uri(view_, url.toString(QUrl::FullyEncoded).toUtf8().constData());
 }

@@ -119,4 +119,6 @@ private:
     bool continuing_ = false;
     // The load under way waits for the user's answer about a certificate.
     bool awaitingCertificate_ = false;
+    // A load that waits for the web context's content rules.
+    QMetaObject::Connection waitingLoad_;
 };

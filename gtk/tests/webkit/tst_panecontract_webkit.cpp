@@ -5,6 +5,7 @@
 #include "support/panecontract.h"
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
+#include "support/sessionbus.h"
 #include "support/webprocesses.h"
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
@@ -25,6 +26,7 @@ class tst_PaneContractWebKit : public PaneContract {
 private Q_SLOTS:
     void initTestCase()
     {
+        bus_.startForThisProcess();
         QVERIFY(profileDir_.isValid());
         context_ = std::make_unique<WebContext>(profileDir_.path());
         QVERIFY(server_.listen());
@@ -83,6 +85,7 @@ protected:
     }
 
 private:
+    PrivateSessionBus bus_;
     QTemporaryDir profileDir_;
     std::unique_ptr<WebContext> context_;
     RecordingServer server_;

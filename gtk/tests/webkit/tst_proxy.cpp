@@ -7,6 +7,7 @@
 #include "support/panecontract.h"
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
+#include "support/sessionbus.h"
 #include "support/webprocesses.h"
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
@@ -25,6 +26,7 @@ const QString kProxiedPage = QStringLiteral("http://proxied.example/page");
 
 class tst_Proxy : public QObject {
     Q_OBJECT
+    PrivateSessionBus bus_;
     RecordingServer proxy_;
     std::unique_ptr<QTemporaryDir> profileDir_;
     std::unique_ptr<WebContext> context_;
@@ -32,6 +34,7 @@ class tst_Proxy : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        bus_.startForThisProcess();
         QVERIFY(proxy_.listen());
         proxy_.setResponse(kProxiedPage,
                            {407,

@@ -6,11 +6,15 @@
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
 #include "support/selfsigned.h"
+#include "support/sessionbus.h"
 #include "support/viewinput.h"
 #include "support/webprocesses.h"
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -95,6 +99,7 @@ private Q_SLOTS:
     void certificateErrorAsksThePrompt();
     void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn_data();
     void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn();
+    void localPageReadsNoOtherFileAndSendsNothing();
 
 private:
     void loadPage(const QString& path);
@@ -106,7 +111,9 @@ private:
     WebKitWebView* view() const { return pane->view(); }
     QString title() const { return QString::fromUtf8(webkit_web_view_get_title(view())); }
 
+    PrivateSessionBus bus;
     QTemporaryDir profileDir;
+    QTemporaryDir filesDir;
     std::unique_ptr<WebContext> context;
     RecordingServer server;
     // Another origin (another port): the pages of an embedded frame such as an ad, or
@@ -120,6 +127,7 @@ private:
 
 void tst_WebKitPane::initTestCase()
 {
+    bus.startForThisProcess();
     QVERIFY(profileDir.isValid());
     context = std::make_unique<WebContext>(profileDir.path());
     QVERIFY(server.listen());
@@ -1102,6 +1110,77 @@ void tst_WebKitPane::contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn()
     QCOMPARE(chosen, QStringList{"second"});
     for (GAction* action : std::as_const(shown.actions))
         g_object_unref(action);
+}
+
+// A saved page opened from the disk tries every way to read the file beside it and to
+// send something to a server; it gets neither. Its own pictures still show, and a link in
+// it, once clicked, still goes to the web.
+void tst_WebKitPane::localPageReadsNoOtherFileAndSendsNothing()
+{
+    QVERIFY(filesDir.isValid());
+    const QByteArray secret = "the neighbouring secret";
+    QFile neighbour(filesDir.filePath("secret.txt"));
+    QVERIFY(neighbour.open(QIODevice::WriteOnly));
+    neighbour.write(secret);
+    neighbour.close();
+    const QByteArray remote = server.url("/leak").toEncoded();
+    const QByteArray page =
+        "<html><head><title>saved</title></head><body><iframe id=\"frame\" src=\"secret.txt\">"
+        "</iframe><script>\n"
+        "var results = {};\n"
+        "fetch('secret.txt').then(function (r) { return r.text(); })"
+        "  .then(function (t) { results.fetch = t; }, function () { results.fetch = 'refused'; });\n"
+        "var xhr = new XMLHttpRequest();\n"
+        "xhr.onload = function () { results.xhr = xhr.responseText; };\n"
+        "xhr.onerror = function () { results.xhr = 'refused'; };\n"
+        "try { xhr.open('GET', 'secret.txt'); xhr.send(); } catch (e) { results.xhr = 'refused'; }\n"
+        "document.getElementById('frame').onload = function () {\n"
+        "  try { results.frame = this.contentDocument.body.innerText; }\n"
+        "  catch (e) { results.frame = 'refused'; } };\n"
+        "fetch('" + remote + "?fetch', {mode: 'no-cors'})"
+        "  .then(function () { results.send = 'sent'; }, function () { results.send = 'refused'; });\n"
+        "var image = new Image();\n"
+        "image.onload = image.onerror = function () { results.image = 'done'; };\n"
+        "image.src = '" + remote + "?image';\n"
+        "var own = new Image();\n"
+        "own.onload = function () { results.own = 'shown'; };\n"
+        "own.onerror = function () { results.own = 'refused'; };\n"
+        "own.src = 'own.svg';\n"
+        "</script><a id=\"away\" href=\"" + server.url("/away").toEncoded() + "\">away</a>"
+        "</body></html>";
+    QFile picture(filesDir.filePath("own.svg"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>");
+    picture.close();
+    const QString pagePath = filesDir.filePath("saved.html");
+    QFile pageFile(pagePath);
+    QVERIFY(pageFile.open(QIODevice::WriteOnly));
+    pageFile.write(page);
+    pageFile.close();
+
+    // Opened by its bare path, as typed: local pages still open.
+    QVERIFY(pane->Navigate(pagePath).ok());
+    QTRY_COMPARE(log->count("documentLoaded"), 1);
+    QCOMPARE(pane->LocationURL(), QUrl::fromLocalFile(pagePath).toString(QUrl::FullyEncoded));
+    QCOMPARE(title(), QStringLiteral("saved"));
+
+    const auto readResults = [this] {
+        const std::optional<QVariant> answer =
+            evaluateJavaScriptSync(view(), QStringLiteral("JSON.stringify(results)"), 5000);
+        return QJsonDocument::fromJson(answer.value_or(QVariant()).toString().toUtf8()).object();
+    };
+    QJsonObject results;
+    QTRY_VERIFY_WITH_TIMEOUT((results = readResults()).size() == 6, 20000);
+    for (const QString& way : {"fetch", "xhr", "frame"})
+        QVERIFY2(!results.value(way).toString().contains(QString::fromUtf8(secret)),
+                 qPrintable(way + ": " + results.value(way).toString()));
+    QCOMPARE(results.value("own").toString(), QStringLiteral("shown"));
+    settle();
+    QCOMPARE(server.requestsFor("/leak").size(), 0);
+
+    QVERIFY(
+        evaluateJavaScriptSync(view(), QStringLiteral("document.getElementById('away').click()")));
+    QTRY_COMPARE(server.requestsFor("/away").size(), 1);
 }
 
 CORV_GTK_TEST_MAIN(tst_WebKitPane)

@@ -174,6 +174,22 @@ bool PagePolicy::handleViewLoadFailedWithTlsErrors(const char* failingUri,
 
 bool PagePolicy::handleViewAuthenticate(WebKitAuthenticationRequest* request)
 {
+    switch (webkit_authentication_request_get_scheme(request)) {
+        case WEBKIT_AUTHENTICATION_SCHEME_DEFAULT:
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE:
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
+            // A server that would take a certificate of the user's: the program has none to
+            // give, and goes on without one.
+            webkit_authentication_request_authenticate(request, nullptr);
+            return true;
+        default:
+            webkit_authentication_request_cancel(request);
+            return true;
+    }
     ask(new Question{Question::Kind::Credentials,
                      QUrl(QString::fromUtf8(webkit_web_view_get_uri(view_))),
                      G_OBJECT(g_object_ref(request)), QString()});

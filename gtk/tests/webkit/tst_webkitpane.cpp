@@ -100,6 +100,7 @@ private Q_SLOTS:
     void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn_data();
     void contextMenuAddsTheWindowsEntriesAfterTheEnginesOwn();
     void localPageReadsNoOtherFileAndSendsNothing();
+    void pagePrintRequestAsksThePrompt();
 
 private:
     void loadPage(const QString& path);
@@ -1025,6 +1026,10 @@ void tst_WebKitPane::certificateErrorAsksThePrompt()
     QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(prompts.certificateUrls.first().host(), host);
+    // The test server asks for a certificate of the user's too: the program has none to give,
+    // and asks nothing about it.
+    QCOMPARE(prompts.credentialQuestions, QStringList());
+    QCOMPARE(prompts.parents, QList<GtkWindow*>(asked ? 1 : 0, GTK_WINDOW(window)));
     QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
     const QString url = secure.toString();
     QCOMPARE(log->events.join(" | "), QStringList({"loadStarted", "urlChanged " + url,
@@ -1181,6 +1186,18 @@ void tst_WebKitPane::localPageReadsNoOtherFileAndSendsNothing()
     QVERIFY(
         evaluateJavaScriptSync(view(), QStringLiteral("document.getElementById('away').click()")));
     QTRY_COMPARE(server.requestsFor("/away").size(), 1);
+}
+
+// A page's own print request (window.print()) takes the way of the Print command: the
+// print prompt, modal to the main window, once a document is shown.
+void tst_WebKitPane::pagePrintRequestAsksThePrompt()
+{
+    loadPage("/page");
+    QVERIFY(evaluateJavaScriptSync(view(), QStringLiteral("window.print()")));
+    QTRY_COMPARE(prompts.printsAsked, 1);
+    QCOMPARE(prompts.parents, QList<GtkWindow*>{GTK_WINDOW(window)});
+    pane->PrintWithPrompt();
+    QCOMPARE(prompts.printsAsked, 2);
 }
 
 CORV_GTK_TEST_MAIN(tst_WebKitPane)

@@ -207,6 +207,7 @@ void WebKitPane::release()
 {
     if (!view_)
         return;
+    disconnect(waitingLoad_);
     formPost_->abandon();
     policy_->detach();
     find_->detach();

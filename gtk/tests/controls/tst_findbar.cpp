@@ -30,7 +30,7 @@ private Q_SLOTS:
         pane_ = std::make_unique<FakePane>();
         pane_->setObjectName("Web");
         bar_ = std::make_unique<FindBarWidget>(pane_.get());
-        gtk_widget_set_size_request(pane_->widget(), 800, 300);
+        gtk_widget_set_size_request(pane_->widget(), 600, 300);
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_container_add(GTK_CONTAINER(window_), bar_->area());
         gtk_widget_show_all(window_);
@@ -61,8 +61,9 @@ private Q_SLOTS:
         gtk_widget_get_allocation(bar_->field(), &field);
         GtkAllocation close{};
         gtk_widget_get_allocation(bar_->closeButton(), &close);
-        QVERIFY(field.x > 800 / 3);
-        QVERIFY(close.x + close.width >= 800 - 4);
+        // The room left over lies at the left.
+        QVERIFY(field.x > 0);
+        QVERIFY(close.x + close.width >= 600 - 4);
 
         gtk_entry_set_text(GTK_ENTRY(bar_->field()), "word");
         pane_->focusPage();

@@ -137,7 +137,7 @@ private Q_SLOTS:
         gtk_widget_get_preferred_height(bar_->widget(), &height, nullptr);
         QCOMPARE(height, 36);
         for (GtkWidget* button : bar_->buttons())
-            QCOMPARE(gtk_widget_get_allocated_width(button), 72);
+            QVERIFY2(gtk_widget_get_allocated_width(button) == 72, gtk_widget_get_name(button));
         // A caption too long for the button is shrunk until it fits.
         GtkWidget* label = gtk_tool_button_get_label_widget(GTK_TOOL_BUTTON(bar_->button("links")));
         QVERIFY(gtk_widget_get_allocated_width(label) <= 72);

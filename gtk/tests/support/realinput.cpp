@@ -128,8 +128,11 @@ void click(GtkWidget* widget, int x, int y)
     }
     int wx = 0, wy = 0, ox = 0, oy = 0;
     gtk_widget_translate_coordinates(widget, top, x, y, &wx, &wy);
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    XTestFakeMotionEvent(xdisplay(), -1, ox + wx, oy + wy, CurrentTime);
+    GdkWindow* window = gtk_widget_get_window(top);
+    gdk_window_get_origin(window, &ox, &oy);
+    // GTK counts logical pixels; the X server, device pixels (GDK_SCALE=2 doubles them).
+    const int scale = gdk_window_get_scale_factor(window);
+    XTestFakeMotionEvent(xdisplay(), -1, (ox + wx) * scale, (oy + wy) * scale, CurrentTime);
     XTestFakeButtonEvent(xdisplay(), 1, True, CurrentTime);
     XTestFakeButtonEvent(xdisplay(), 1, False, CurrentTime);
     settle();

@@ -226,6 +226,9 @@ void tst_Form1::windowAndTabOrder()
     int height = 0;
     gtk_window_get_size(window, &width, &height);
     QCOMPARE(QSize(width, height), QSize(312, 213));
+    // Laid out in logical pixels, as at scale 1, on a screen of any scale.
+    const int scale = qEnvironmentVariableIsSet("GDK_SCALE") ? qEnvironmentVariableIntValue("GDK_SCALE") : 1;
+    QCOMPARE(gtk_widget_get_scale_factor(GTK_WIDGET(window)), scale);
     // The keyboard starts on Save; Tab from each control reaches the next, the labels
     // take no focus, and Shift+Tab goes the same way back.
     QStringList order{"save", "userTxt", "passTxt", "cancel"};

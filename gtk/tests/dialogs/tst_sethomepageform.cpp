@@ -176,6 +176,9 @@ void tst_setHomepageForm::windowAsDefined()
     int height = 0;
     gtk_window_get_size(f.window(), &width, &height);
     QCOMPARE(QSize(width, height), QSize(312, 206));
+    // Laid out in logical pixels, as at scale 1, on a screen of any scale.
+    const int scale = qEnvironmentVariableIsSet("GDK_SCALE") ? qEnvironmentVariableIntValue("GDK_SCALE") : 1;
+    QCOMPARE(gtk_widget_get_scale_factor(GTK_WIDGET(f.window())), scale);
     QCOMPARE(boxInWindow(f.setHomepageTextField), pixels({540, 1560, 3735, 285}));
     QCOMPARE(boxInWindow(f.Command1), pixels({660, 2400, 3495, 375}));
 }

@@ -3,6 +3,8 @@
 #include "downloads/downloadrow.h"
 #include "platform/downloaditem.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -27,8 +29,12 @@ bool askCancelDownloads(GtkWindow* parent, int running)
                                             GTK_BUTTONS_YES_NO, "%s", text.constData());
     gtk_window_set_title(GTK_WINDOW(box), "Downloads");
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+    // The question may be closed from outside meanwhile (the session ending): it stays
+    // ours to destroy until its loop has returned.
+    g_object_ref(box);
     const int answer = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
+    g_object_unref(box);
     return answer == GTK_RESPONSE_YES;
 }
 
@@ -222,7 +228,12 @@ bool DownloadsWindow::mayExit(GtkWindow* parent)
     const int running = runningCount();
     if (running == 0)
         return true;
-    if (!cancelPrompt_ || !cancelPrompt_(parent, running))
+    if (!cancelPrompt_)
+        return false;
+    // Other handlers run while the user is asked; the window may be gone by the answer.
+    const QPointer<DownloadsWindow> self(this);
+    const CancelPrompt prompt = cancelPrompt_;
+    if (!prompt(parent, running) || !self)
         return false;
     cancelAll();
     return true;

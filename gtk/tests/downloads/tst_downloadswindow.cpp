@@ -655,6 +655,21 @@ private Q_SLOTS:
         gtk_widget_destroy(mainWindow);
     }
 
+    // The program closes its windows while the question is open (the session ends): the
+    // answer that comes back touches nothing that is gone.
+    void windowGoneWhileAsking()
+    {
+        QPointer<FakeDownload> running = add("/tmp/one.bin");
+        window_->setCancelPrompt([this](GtkWindow*, int) {
+            window_.reset();
+            return true;
+        });
+        DownloadsWindow* asked = window_.get();
+        QVERIFY(!asked->mayExit(nullptr));
+        QVERIFY(!window_);
+        QVERIFY(!running);
+    }
+
     void exitWithNothingRunningAsksNothing()
     {
         FakeDownload* done = add("/tmp/done.bin");

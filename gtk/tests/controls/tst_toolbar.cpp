@@ -81,6 +81,32 @@ private Q_SLOTS:
         QCOMPARE(clicks.last().first().toString(), QStringLiteral("back"));
     }
 
+    // Tab takes the keyboard to the toolbar, the arrow keys from button to button past the
+    // separator, and Enter presses the one that has it.
+    void theKeyboardReachesEveryButton()
+    {
+        gtk_container_remove(GTK_CONTAINER(window_), bar_->widget());
+        gtk_widget_destroy(window_);
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* field = gtk_entry_new();
+        gtk_box_pack_start(GTK_BOX(column), field, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(column), bar_->widget(), FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(window_), column);
+        gtk_widget_show_all(window_);
+        QVERIFY(realinput::activate(window_));
+        gtk_widget_grab_focus(field);
+        QSignalSpy clicks(bar_.get(), &Toolbar::ButtonClick);
+
+        realinput::keyClick(GDK_KEY_Tab);
+        QVERIFY(gtk_widget_is_focus(inner("back")));
+        realinput::keyClick(GDK_KEY_Right);
+        QVERIFY(gtk_widget_is_focus(inner("both")));
+        realinput::keyClick(GDK_KEY_Return);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().first().toString(), QStringLiteral("both"));
+    }
+
     void aHeldEnterPressesOnce()
     {
         QSignalSpy clicks(bar_.get(), &Toolbar::ButtonClick);

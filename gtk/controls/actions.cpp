@@ -99,12 +99,14 @@ bool Actions::activate(const QString& name)
     const Action* a = find(name);
     if (!a || !mayRun(*a))
         return false;
-    // The action may be removed while it runs (its window closes): run a copy.
+    // The action may close the window, and these actions with it: run a copy.
     const std::function<void()> run = a->run;
     const QString ran = a->name;
+    const QPointer<Actions> self(this);
     if (run)
         run();
-    Q_EMIT triggered(ran);
+    if (self)
+        Q_EMIT triggered(ran);
     return true;
 }
 

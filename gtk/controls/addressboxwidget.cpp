@@ -99,6 +99,7 @@ AddressBoxWidget::AddressBoxWidget(QObject* parent)
     g_signal_connect(entry_, "key-press-event", G_CALLBACK(&onEntryKeyPress), this);
     g_signal_connect(entry_, "changed", G_CALLBACK(&onEntryChanged), this);
     g_signal_connect(button_, "toggled", G_CALLBACK(&onButtonToggled), this);
+    g_signal_connect(box_, "unmap", G_CALLBACK(&onBoxUnmapped), this);
     g_signal_connect(popup_, "button-press-event", G_CALLBACK(&onPopupButtonPress), this);
     g_signal_connect(popup_, "key-press-event", G_CALLBACK(&onPopupKeyPress), this);
     g_signal_connect(popup_, "grab-broken-event", G_CALLBACK(&onPopupGrabBroken), this);
@@ -108,7 +109,7 @@ AddressBoxWidget::AddressBoxWidget(QObject* parent)
 AddressBoxWidget::~AddressBoxWidget()
 {
     hideList();
-    for (GtkWidget* w : {entry_, button_, popup_, list_})
+    for (GtkWidget* w : {box_, entry_, button_, popup_, list_})
         g_signal_handlers_disconnect_by_data(w, this);
     gtk_widget_destroy(popup_);
     for (GtkWidget* w : {entry_, button_, popup_, list_})
@@ -298,6 +299,12 @@ void AddressBoxWidget::onButtonToggled(GtkToggleButton* button, gpointer self)
     // An empty list does not open: the button stays up.
     if (!box->isListShown())
         gtk_toggle_button_set_active(button, FALSE);
+}
+
+// The box's window closes or the tab hides the box: its list goes with it.
+void AddressBoxWidget::onBoxUnmapped(GtkWidget*, gpointer self)
+{
+    static_cast<AddressBoxWidget*>(self)->hideList();
 }
 
 // A click outside the list closes it (the grab brings every click here).

@@ -47,6 +47,7 @@ private:
     static gboolean onEntryKeyPress(GtkWidget* entry, GdkEventKey* event, gpointer self);
     static void onEntryChanged(GtkEditable* entry, gpointer self);
     static void onButtonToggled(GtkToggleButton* button, gpointer self);
+    static void onBoxUnmapped(GtkWidget* box, gpointer self);
     static gboolean onPopupButtonPress(GtkWidget* popup, GdkEventButton* event, gpointer self);
     static gboolean onPopupKeyPress(GtkWidget* popup, GdkEventKey* event, gpointer self);
     static gboolean onPopupGrabBroken(GtkWidget* popup, GdkEvent* event, gpointer self);

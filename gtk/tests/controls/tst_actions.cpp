@@ -213,6 +213,18 @@ private Q_SLOTS:
         gtk_widget_destroy(other);
     }
 
+    // Exit closes the window, whose actions go with it, while its action runs.
+    void anActionMayTakeItsActionsWithIt()
+    {
+        QObject* context = this;
+        actions_->add("exit", context, [this] { actions_.reset(); }, {"<Control>q"});
+        realinput::keyClick(GDK_KEY_q, GDK_CONTROL_MASK);
+        QVERIFY(!actions_);
+        realinput::keyClick(GDK_KEY_F6);
+        QCOMPARE(ran_, QStringList());
+        QCOMPARE(seen_.keys, QList<guint>{GDK_KEY_F6});
+    }
+
     void theWindowMayGoFirst()
     {
         gtk_widget_destroy(window_);

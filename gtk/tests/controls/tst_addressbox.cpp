@@ -321,6 +321,20 @@ private Q_SLOTS:
             QTRY_VERIFY(gtk_widget_is_focus(box_->entry()));
     }
 
+    void hidingTheBoxClosesItsList()
+    {
+        box_->appendItem("http://one.test/");
+        box_->showList();
+        QTRY_VERIFY(gtk_widget_get_mapped(box_->list()));
+        gtk_widget_hide(box_->widget());
+        QVERIFY(!box_->isListShown());
+        QTRY_VERIFY(!gtk_widget_get_mapped(box_->list()));
+        // Nothing holds the keyboard and the mouse any more.
+        gtk_widget_show(box_->widget());
+        realinput::click(other_);
+        QTRY_VERIFY(gtk_widget_is_focus(other_));
+    }
+
     void downAndUpStepThroughTheList()
     {
         for (const char* item : {"http://one.test/", "http://two.test/"})

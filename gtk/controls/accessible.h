@@ -10,9 +10,8 @@ namespace accessible {
 void setName(GtkWidget* widget, const QString& name);
 void setDescription(GtkWidget* widget, const QString& description);
 QString name(GtkWidget* widget);
-// `label` names `widget`: LABELLED_BY one way and LABEL_FOR the other.
 void setLabelledBy(GtkWidget* widget, GtkWidget* label);
-// `widget` is described by `description` (a count, a state) that changes as it is used.
+// A description that changes as the widget is used (a count, a state).
 void setDescribedBy(GtkWidget* widget, GtkWidget* description);
 
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A toolbar of keyed buttons on a GtkToolbar: picture with the caption underneath, a
 // tooltip, a fixed button width, and one ButtonClick event that names the pressed button's
-// key. Captions are kept as the window definition writes them ("&Back") and shown as the
-// Qt toolbar showed them ("Back", "A & B"), but never become access keys: only the menus
-// have them. Enter presses the focused button, as Space does.
+// key. Captions are kept as the window definition writes them ("&Back") and shown without
+// their access-key marks ("Back"; "A && B" shows "A & B"), for they never become access
+// keys: only the menus have them. Enter presses the focused button, as Space does.
 #include <QList>
 #include <QObject>
 #include <QString>

@@ -87,7 +87,8 @@ void PrintJob::abandon()
 {
     if (!busy_ || !page_)
         return;
-    qCInfo(lcEngine) << "print abandoned: the page went elsewhere or lost its renderer";
+    qCInfo(lcEngine)
+        << "print abandoned: the page went elsewhere, lost its renderer or was given up";
     finish(false);
 }
 

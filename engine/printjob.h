@@ -33,8 +33,8 @@ public:
     // and the page may change meanwhile: printable says whether there is still a document
     // to print when the user has answered.
     void start(QWebEnginePage* page, QWidget* promptParent, const std::function<bool()>& printable);
-    // The page went elsewhere or lost its renderer: the engine reports no job it had not
-    // finished.
+    // The page went elsewhere or lost its renderer (the engine reports no job it had not
+    // finished), or the user gives the print up: the job ends now, unprinted.
     void abandon();
     bool busy() const { return busy_; }
     // The engine is making the page's PDF for this job.

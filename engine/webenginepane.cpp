@@ -33,6 +33,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     pages_.push(first);
     show(first);
     wheelZoom_->watch(view_);
+    connect(printJob_, &PrintJob::finished, this, &BrowserPane::printFinished);
     new ContextMenu(this, view_);
     downloadGate_->watch(view_);
     if (DownloadRouter* router = DownloadRouter::of(profile))
@@ -206,8 +207,13 @@ void WebEnginePane::PrintWithPrompt()
         qCInfo(lcEngine) << "print skipped: no document";
         return;
     }
-    printJob_->start(page_, view_, [this] { return hasDocument(); });
+    // The prompt's parent outlives the view, which goes with release().
+    printJob_->start(page_, view_->window(), [this] { return hasDocument(); });
 }
+
+bool WebEnginePane::isPrinting() const { return printJob_->printing(); }
+
+void WebEnginePane::cancelPrint() { printJob_->abandon(); }
 
 bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); }
 

@@ -50,6 +50,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override;
+    void cancelPrint() override;
     bool hasDocument() const override;
     bool isLoading() const override { return loading_; }
     void release() override;

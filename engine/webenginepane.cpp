@@ -213,7 +213,12 @@ void WebEnginePane::PrintWithPrompt()
 
 bool WebEnginePane::isPrinting() const { return printJob_->printing(); }
 
-void WebEnginePane::cancelPrint() { printJob_->abandon(); }
+void WebEnginePane::cancelPrint()
+{
+    // The engine goes on making the PDF, and a Stop meanwhile brings it down.
+    printGivenUp_ = printGivenUp_ || printJob_->printing();
+    printJob_->abandon();
+}
 
 bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); }
 
@@ -223,7 +228,7 @@ void WebEnginePane::release()
     printJob_->waitUntilPdfMade();
     if (!page_)
         return;
-    if (!printJob_->printing())
+    if (!printJob_->printing() && !printGivenUp_)
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();
     page_->disconnect(this);

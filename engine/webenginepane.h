@@ -104,4 +104,6 @@ private:
     QString serviceHost_;
     qreal zoom_ = 1.0;
     bool loading_ = false;
+    // A print was given up while the engine made its PDF: the page is never stopped after.
+    bool printGivenUp_ = false;
 };

@@ -362,10 +362,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(prompts.pdfPath));
 
         if (givenUp) {
-            // As slow as a hand: the engine fails hard when a page goes in the very first
-            // moments of its print.
-            QTest::qWait(300);
-            QVERIFY2(w.isVisible(), "the PDF was made too fast for this test");
             notice->buttons().first()->click();
             QVERIFY(!w.isVisible());
         } else {

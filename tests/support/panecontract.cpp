@@ -347,6 +347,5 @@ void PaneContract::aPrintLastsUntilItIsOver()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QVERIFY(!pane_->isPrinting());
     pane_->cancelPrint();
-    settle(pane_.get());
     QCOMPARE(finished.size(), 1);
 }

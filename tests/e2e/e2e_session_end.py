@@ -152,6 +152,7 @@ class SessionEndRun(e2e.Run):
             windows = self.x.visible_windows("^%s$" % e2e.CAPTION)
             raise e2e.Failure("%s: the program did not end within 30 s (its windows: %r)"
                               % (what, windows))
+        program.log.close()
         problems = []
         if status != 0:
             problems.append("ended with status %d, expected 0" % status)

@@ -11,16 +11,24 @@ the body bytes in base64 and, for a login, the cookie set in the answer ("set_co
 
     python3 service.py --port 0 --record requests.jsonl
 
-prints "PORT <n>" on standard output once it listens on 127.0.0.1. Standard library only.
+prints "PORT <n>" on standard output once it listens on 127.0.0.1. Standard library only
+(and openssl, for --tls-port). The pages under "/session-end/" open a dialog of the page or a
+password prompt, for the session-end test; --tls-port adds an HTTPS server whose certificate
+no browser trusts.
 """
 
 import argparse
 import base64
 import html
 import json
+import os
 import secrets
+import shutil
 import signal
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -148,6 +156,9 @@ class Handler(BaseHTTPRequestHandler):
         if path == LOADED_PATH:
             self._send(204, b"", "text/plain")
             return
+        if path in SESSION_END_PAGES:
+            SESSION_END_PAGES[path](self)
+            return
         page = PAGES.get(path)
         if page is None and path.startswith("/site/"):
             page = site_page
@@ -160,9 +171,11 @@ class Handler(BaseHTTPRequestHandler):
         self._send(status, render(self, title, intro, body).encode("utf-8"),
                    "text/html; charset=utf-8", cookie)
 
-    def _send(self, status, payload, content_type, cookie=None):
+    def _send(self, status, payload, content_type, cookie=None, headers=()):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
         if cookie:
             # Kept for a day: the browser must still send it after a restart.
             self.send_header("Set-Cookie", cookie + "; Max-Age=86400; Path=/; HttpOnly")
@@ -228,6 +241,95 @@ PAGES = {
 }
 
 
+# --- The session-end pages: a page's dialogs and prompts ---------------------------------
+# Each page asks for SESSION_END_OPENING just before it opens its dialog, so a test knows
+# that the dialog is about to open without looking for its window: an engine may draw it
+# inside the page. The answer comes only after the request is recorded, and the dialog after
+# the answer.
+SESSION_END_OPENING = "/session-end/opening"
+SESSION_END_REALM = "Session end test"
+
+
+def session_end_script_page(dialog):
+    def send(req):
+        script = ("fetch('%s?%s',{cache:'no-store'}).catch(function(){}).then(function(){"
+                  "%s('A dialog of the page, open while the session ends.')})"
+                  % (SESSION_END_OPENING, dialog, dialog))
+        page = ("<!DOCTYPE html><html><head><meta charset=utf-8><title>Session end: %s"
+                "</title></head><body><h1>This page opens %s()</h1><script>%s</script>"
+                "</body></html>" % (dialog, dialog, script))
+        req._send(200, page.encode("utf-8"), "text/html; charset=utf-8")
+    return send
+
+
+def session_end_auth_page(req):
+    """Asks for a user name and password (HTTP Basic) until it gets one."""
+    if req.headers.get("Authorization"):
+        req._send(200, b"<!DOCTYPE html><title>Signed in</title><p>Signed in.",
+                  "text/html; charset=utf-8")
+        return
+    req._send(401, b"<!DOCTYPE html><title>Sign in</title><p>This page needs a password.",
+              "text/html; charset=utf-8",
+              headers=[("WWW-Authenticate", 'Basic realm="%s"' % SESSION_END_REALM)])
+
+
+SESSION_END_PAGES = {
+    SESSION_END_OPENING: lambda req: req._send(204, b"", "text/plain"),
+    "/session-end/alert.html": session_end_script_page("alert"),
+    "/session-end/confirm.html": session_end_script_page("confirm"),
+    "/session-end/auth.html": session_end_auth_page,
+}
+
+# A second server, on --tls-port, answers the same pages over HTTPS with a self-signed
+# certificate made for this run (openssl): a browser finds it untrusted. The browser ends
+# the handshake itself; each handshake that fails is recorded as method "TLS", path
+# TLS_REFUSED_PATH.
+TLS_REFUSED_PATH = "/_tls-refused"
+
+
+def make_tls_context(folder):
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=localhost", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True, timeout=60)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+class TlsServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def get_request(self):
+        conn, address = self.socket.accept()
+        return self.context.wrap_socket(conn, server_side=True,
+                                        do_handshake_on_connect=False), address
+
+    def finish_request(self, request, client_address):
+        request.settimeout(30)
+        try:
+            request.do_handshake()
+        except (ssl.SSLError, OSError) as e:
+            Handler.recorder.record({"time": time.time(), "method": "TLS",
+                                     "path": TLS_REFUSED_PATH, "headers": [], "body": "",
+                                     "error": str(e)})
+            return
+        super().finish_request(request, client_address)
+
+
+def start_tls_server(port, folder):
+    """The HTTPS server, serving on a thread of its own."""
+    server = TlsServer((HOST, port), Handler, make_tls_context(folder))
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                     daemon=True).start()
+    return server
+
+
 def render(req, title, intro, body):
     esc = html.escape
     content_type = req.headers.get("Content-Type", "")
@@ -276,6 +378,9 @@ def parse_args(argv):
     p.add_argument("--delay-path", action="append", default=[], metavar="PATH",
                    help="answer requests for this path only after --delay seconds")
     p.add_argument("--delay", type=float, default=30.0, metavar="SECONDS")
+    p.add_argument("--tls-port", type=int, metavar="PORT",
+                   help="also answer over HTTPS with an untrusted certificate on this port "
+                        "(0 picks a free one), printed as \"TLS_PORT <n>\"; needs openssl")
     return p.parse_args(argv)
 
 
@@ -297,6 +402,11 @@ def main(argv=None):
         return 2
     port = server.server_address[1]
     print("PORT %d" % port, flush=True)
+    tls_folder = tls_server = None
+    if args.tls_port is not None:
+        tls_folder = tempfile.mkdtemp(prefix="corvalent-service-tls-")
+        tls_server = start_tls_server(args.tls_port, tls_folder)
+        print("TLS_PORT %d" % tls_server.server_address[1], flush=True)
     print("Demo service listening on http://%s:%d" % (HOST, port), file=sys.stderr, flush=True)
 
     def stop(signum, frame):
@@ -309,6 +419,10 @@ def main(argv=None):
         pass
     finally:
         server.server_close()
+        if tls_server:
+            tls_server.server_close()
+        if tls_folder:
+            shutil.rmtree(tls_folder, ignore_errors=True)
     return 0
 
 

@@ -33,6 +33,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     pages_.push(first);
     show(first);
     wheelZoom_->watch(view_);
+    connect(printJob_, &PrintJob::finished, this, &BrowserPane::printFinished);
     new ContextMenu(this, view_);
     downloadGate_->watch(view_);
     if (DownloadRouter* router = DownloadRouter::of(profile))
@@ -206,7 +207,17 @@ void WebEnginePane::PrintWithPrompt()
         qCInfo(lcEngine) << "print skipped: no document";
         return;
     }
-    printJob_->start(page_, view_, [this] { return hasDocument(); });
+    // The prompt's parent outlives the view, which goes with release().
+    printJob_->start(page_, view_->window(), [this] { return hasDocument(); });
+}
+
+bool WebEnginePane::isPrinting() const { return printJob_->printing(); }
+
+void WebEnginePane::cancelPrint()
+{
+    // The engine goes on making the PDF, and a Stop meanwhile brings it down.
+    printGivenUp_ = printGivenUp_ || printJob_->printing();
+    printJob_->abandon();
 }
 
 bool WebEnginePane::hasDocument() const { return page_ && page_->hasDocument(); }
@@ -217,7 +228,7 @@ void WebEnginePane::release()
     printJob_->waitUntilPdfMade();
     if (!page_)
         return;
-    if (!printJob_->printing())
+    if (!printJob_->printing() && !printGivenUp_)
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();
     page_->disconnect(this);

@@ -50,6 +50,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override;
+    void cancelPrint() override;
     bool hasDocument() const override;
     bool isLoading() const override { return loading_; }
     void release() override;
@@ -102,4 +104,6 @@ private:
     QString serviceHost_;
     qreal zoom_ = 1.0;
     bool loading_ = false;
+    // A print was given up while the engine made its PDF: the page is never stopped after.
+    bool printGivenUp_ = false;
 };

@@ -49,7 +49,13 @@ bool WebPage::isServiceSite(const QUrl& url) const
     return !serviceDomain_.isEmpty() && isWithinDomain(url.host(), serviceDomain_);
 }
 
-QWidget* WebPage::promptParent() const { return QWebEngineView::forPage(this); }
+// The view's window, which outlives the view: a prompt inside its own event loop is never
+// deleted with the view.
+QWidget* WebPage::promptParent() const
+{
+    QWidget* view = QWebEngineView::forPage(this);
+    return view ? view->window() : nullptr;
+}
 
 void WebPage::find(const QString& text, bool backward)
 {

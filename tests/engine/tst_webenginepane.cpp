@@ -53,14 +53,17 @@ public:
     bool acceptsCertificate = false;
 
     int printersAsked = 0;
+    // The parent of each print, password and certificate prompt, in order.
+    QList<QWidget*> parents;
     QStringList suggestedPaths;
     QStringList realms;
     QStringList proxyHosts;
     QList<QUrl> certificateUrls;
 
-    std::unique_ptr<QPrinter> askPrinter(QWidget*) override
+    std::unique_ptr<QPrinter> askPrinter(QWidget* parent) override
     {
         ++printersAsked;
+        parents.append(parent);
         if (toPrinter)
             return std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (pdfPath.isEmpty())
@@ -75,9 +78,10 @@ public:
         suggestedPaths.append(suggestedPath);
         return savePath;
     }
-    bool askCredentials(QWidget*, const QUrl&, const QString& realm, const QString& proxyHost,
-                        QString* user, QString* password) override
+    bool askCredentials(QWidget* parent, const QUrl&, const QString& realm,
+                        const QString& proxyHost, QString* user, QString* password) override
     {
+        parents.append(parent);
         realms.append(realm);
         proxyHosts.append(proxyHost);
         if (credentials.isEmpty())
@@ -85,8 +89,9 @@ public:
         std::tie(*user, *password) = credentials.takeFirst();
         return true;
     }
-    bool askCertificateException(QWidget*, const QUrl& url, const QString&) override
+    bool askCertificateException(QWidget* parent, const QUrl& url, const QString&) override
     {
+        parents.append(parent);
         certificateUrls.append(url);
         return acceptsCertificate;
     }
@@ -979,6 +984,9 @@ void tst_WebEnginePane::authenticationAsksThePrompt()
     QTRY_COMPARE(log->count("documentLoaded"), 1);
     // The server keeps refusing: after the answer the prompt is asked again and cancelled.
     QCOMPARE(prompts.realms, QStringList(answers ? 2 : 1, "Corvalent test"));
+    // The prompts belong to the pane's window, which outlives the view: one open when the
+    // view goes is never deleted inside its own event loop.
+    QCOMPARE(prompts.parents, QList<QWidget*>(answers ? 2 : 1, window));
     const QList<RecordedRequest> requests = server.requestsFor("/secret");
     QCOMPARE(requests.size(), answers ? 2 : 1);
     QVERIFY(requests.first().header("Authorization").isNull());
@@ -1031,6 +1039,7 @@ void tst_WebEnginePane::certificateErrorAsksThePrompt()
     QCOMPARE(prompts.certificateUrls.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(prompts.certificateUrls.first().host(), host);
+    QCOMPARE(prompts.parents, QList<QWidget*>(asked ? 1 : 0, window));
     QCOMPARE(tlsServer.requestsFor("/secure").size(), asked && accepts ? 1 : 0);
 }
 
@@ -1067,6 +1076,7 @@ void tst_WebEnginePane::pagePrintRequestAsksThePrompt()
     loadPage("/print");
     pane->page()->runJavaScript(QStringLiteral("window.print()"));
     QTRY_COMPARE(prompts.printersAsked, 1);
+    QCOMPARE(prompts.parents, QList<QWidget*>{window});
 }
 
 void tst_WebEnginePane::printJobEndsWhateverHappensToThePage_data()

@@ -1,6 +1,7 @@
 // The real main window on real Qt WebEngine panes, against a loopback server.
 #include "account/credentials.h"
 #include "account/scrambler.h"
+#include "browsing/commands.h"
 #include "core/codepage.h"
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
@@ -11,6 +12,7 @@
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
+#include "shell/printwait.h"
 #include "support/enginewindow.h"
 #include "support/javascript.h"
 #include "support/noprompts.h"
@@ -19,8 +21,11 @@
 #include "tools/sitequeries.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +45,28 @@ public:
         return true;
     }
 };
+
+// Answers the print prompt with a PDF file.
+class PdfPrompts : public NoPrompts {
+public:
+    QString pdfPath;
+    std::unique_ptr<QPrinter> askPrinter(QWidget*) override
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfPath);
+        return printer;
+    }
+};
+
+// A page of a few hundred sheets, whose PDF takes the engine seconds to make.
+QByteArray longPage()
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 6000; ++i)
+        html += "<p>Paragraph " + QByteArray::number(i) + " of a long page to print.</p>";
+    return html + "</body></html>";
+}
 
 QByteArray scrambledCredentials(const QString& user, const QString& password)
 {
@@ -89,6 +116,7 @@ private slots:
                         "</body></html>");
         server_.setPage("/more", "<html><body>more of the service</body></html>");
         server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
+        server_.setPage("/long", longPage());
         profile_ = createProfile(profileDir_.path(), this);
     }
     void init()
@@ -302,6 +330,47 @@ private slots:
         QCOMPARE(q.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(w.Urlbox->text(), QStringLiteral("http://a.example/p?x=1&y=2"));
+    }
+
+    void exitWhileAPdfIsMadeWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("until the PDF is written") << false;
+        QTest::newRow("given up") << true;
+    }
+    // File > Exit while the engine makes the page's PDF: the window stays, says so, and
+    // closes by itself once the PDF is written; "Exit Without Printing" closes it at once.
+    void exitWhileAPdfIsMadeWaitsForIt()
+    {
+        QFETCH(bool, givenUp);
+        QTemporaryDir printed;
+        PdfPrompts prompts;
+        prompts.pdfPath = printed.filePath("page.pdf");
+        app_->promptsInUse = &prompts;
+        writeFile("setHomepage.txt", server_.url("/long").toString().toLatin1());
+        frmWeb& w = start();
+        QSignalSpy siteDone(w.Web, &BrowserPane::documentLoaded);
+        QTRY_COMPARE_WITH_TIMEOUT(siteDone.size(), 1, 20000);
+
+        w.Web->PrintWithPrompt();
+        QVERIFY(w.Web->isPrinting());
+        w.commands()->mnuExit_Click();
+        QVERIFY(w.isVisible());
+        QMessageBox* notice = w.printWait()->notice();
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(!QFileInfo::exists(prompts.pdfPath));
+
+        if (givenUp) {
+            notice->buttons().first()->click();
+            QVERIFY(!w.isVisible());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
+            QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+        }
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!w.Web->isPrinting());
+        QVERIFY(!static_cast<WebEnginePane*>(w.Web)->page());
     }
 };
 

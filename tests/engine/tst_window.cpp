@@ -138,23 +138,33 @@ private slots:
     }
 
     // A service page's link that opens a new window: to another site (a member site) it opens
-    // in the site browser, which comes to the front with its address; to the service itself
+    // in the site browser, which comes to the front with its address, also when the link is
+    // the service's own click-through address that redirects there; to the service itself
     // it stays in the service pane.
     void newWindowsFromTheServiceOpenWhereTheyBelong_data()
     {
         QTest::addColumn<bool>("otherSite");
-        QTest::newRow("a member site") << true;
-        QTest::newRow("the service itself") << false;
+        QTest::addColumn<bool>("clickThrough");
+        QTest::newRow("a member site") << true << false;
+        QTest::newRow("a member site through a click-through address") << true << true;
+        QTest::newRow("the service itself") << false << false;
+        QTest::newRow("the service itself through a click-through address") << false << true;
     }
     void newWindowsFromTheServiceOpenWhereTheyBelong()
     {
         QFETCH(bool, otherSite);
+        QFETCH(bool, clickThrough);
         // Another site: another host name for this same server.
         QUrl target = server_.url(otherSite ? "/member" : "/more");
         if (otherSite)
             target.setHost(QStringLiteral("localhost"));
+        QUrl link = target;
+        if (clickThrough) {
+            link = server_.url("/out");
+            server_.setResponse("/out", {302, "text/plain", "", {{"Location", target.toEncoded()}}});
+        }
         server_.setPage("/service-links",
-                        "<html><body style=\"margin:0\"><a href=\"" + target.toEncoded()
+                        "<html><body style=\"margin:0\"><a href=\"" + link.toEncoded()
                             + "\" target=\"_blank\" style=\"display:block;width:100vw;"
                               "height:100vh\">member</a></body></html>");
         writeFile("setInit.txt", server_.url("/service-links").toString().toLatin1());
@@ -177,6 +187,7 @@ private slots:
             QCOMPARE(site->LocationURL(), opened);
             QCOMPARE(service->LocationURL(), server_.url("/service-links").toString());
             QTRY_COMPARE(w.Urlbox->count(), 1);
+            QCOMPARE(w.Urlbox->itemText(0), opened);
             QTRY_COMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(service->LocationURL(), opened, 20000);

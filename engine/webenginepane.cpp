@@ -132,15 +132,13 @@ void WebEnginePane::handlePageWindowRequested(QWebEngineNewWindowRequest& reques
         emit target->windowArrived();
     } else if (offSiteWindows_) {
         // Where the window lands is known only once its redirects are followed. It moves
-        // after the engine's question about the redirect has been answered.
+        // after the engine's question about the redirect has been answered, also when it
+        // is no longer the page shown here (the page is the context: the connection lasts
+        // while it is hidden, and goes with it).
         page->watchWindowLanding();
         connect(
-            page, &WebPage::windowLandedOffSite, this,
-            [this, moved = QPointer<WebPage>(page)] {
-                if (moved)
-                    handlePageWindowLandedOffSite(moved);
-            },
-            Qt::QueuedConnection);
+            page, &WebPage::windowLandedOffSite, page,
+            [this, page] { handlePageWindowLandedOffSite(page); }, Qt::QueuedConnection);
     }
 }
 

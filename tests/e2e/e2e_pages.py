@@ -386,12 +386,12 @@ class PagesRun(Session):
         self.wait("the member site to load", lambda: self.foreign.visited(beacon))
         # The page events reach the address box just after the page has loaded.
         time.sleep(0.5)
+        self.x.screenshot(self.artifact(self.prefix + "member-site-%d.png" % link))
         mark = self.service.mark()
         self.key("ctrl+s")
         query = self.wait("the site query", lambda: next(
             (r for r in self.service.since(mark) if r.path == QUERY_PATH), None))
         expected = ("searchType=0&keyword=%s" % form_encode(address)).encode("ascii")
-        self.x.screenshot(self.artifact(self.prefix + "member-site-%d.png" % link))
         if query.body != expected:
             raise Failure("Get site info asked about %r, expected %r: the member site is not "
                           "the Site Browser's page" % (query.body, expected))

@@ -190,6 +190,8 @@ private slots:
     void backReturnsToThePageThatOpenedTheWindow();
     void keptPagesAreFewAndTheOldestGoesFirst();
     void loadingFollowsThePageOnScreen();
+    void aPageOnScreenIsHiddenAWhileBeforeItGoes_data();
+    void aPageOnScreenIsHiddenAWhileBeforeItGoes();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
     void userStartedWindowsOpenInThePane();
@@ -1004,6 +1006,44 @@ void tst_WebEnginePane::loadingFollowsThePageOnScreen()
     QVERIFY(!pane->isLoading());
     QCOMPARE(pane->LocationURL(), address("/answered-late"));
     QCOMPARE(log->events.last(), "documentLoaded " + address("/answered-late"));
+}
+
+void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes_data()
+{
+    QTest::addColumn<bool>("newWindow");
+    QTest::newRow("Back, then a link") << false;
+    QTest::newRow("Back, then a new window") << true;
+}
+
+// Qt WebEngine 6.4 can abort when a frame reaches a page going away: a page dropped just
+// after it was on screen goes no sooner than a few frames after it was hidden.
+void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes()
+{
+    QFETCH(bool, newWindow);
+    loadPage("/popup");
+    openWindow("/popup-target");
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QPointer<QWebEnginePage> dropped = pane->page();
+    QVERIFY(dropped->isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 hidden = -1;
+    qint64 deleted = -1;
+    connect(dropped, &QWebEnginePage::visibleChanged, log, [&](bool visible) {
+        if (!visible && hidden < 0)
+            hidden = clock.elapsed();
+    });
+    connect(dropped, &QObject::destroyed, log, [&] { deleted = clock.elapsed(); });
+
+    pane->GoBack();
+    QVERIFY(hidden >= 0);
+    if (newWindow)
+        openWindow("/popup-target");
+    else
+        QVERIFY(pane->Navigate(address("/second")).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(deleted >= 0, RetiredPages::kSettleMs + 5000);
+    QVERIFY2(deleted - hidden >= qint64(PageStack::kLastFrameMs),
+             qPrintable(QStringLiteral("deleted %1 ms after it was hidden").arg(deleted - hidden)));
 }
 
 // Nothing a script opens by itself gets a window or a load: not from the page, not from

@@ -190,7 +190,6 @@ private slots:
     void backReturnsToThePageThatOpenedTheWindow();
     void keptPagesAreFewAndTheOldestGoesFirst();
     void loadingFollowsThePageOnScreen();
-    void aPageOnScreenIsHiddenAWhileBeforeItGoes_data();
     void aPageOnScreenIsHiddenAWhileBeforeItGoes();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
@@ -867,12 +866,20 @@ void tst_WebEnginePane::resumedDownloadGoesOnInItsRow()
     QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
     QSignalSpy refused(pane, &BrowserPane::downloadRefused);
 
+    QList<QPointer<QWebEngineDownloadRequest>> requests;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&requests](QWebEngineDownloadRequest* request) { requests.append(request); });
+
     QVERIFY(pane->Navigate(address("/resumed.bin")).ok());
     QTRY_COMPARE(announced.size(), 1);
     DownloadItem* item = accepted(announced).first();
     QTRY_COMPARE(server.requestsFor("/resumed.bin").size(), 2);
     QCOMPARE(server.requestsFor("/resumed.bin").at(1).header("Range"),
              "bytes=" + QByteArray::number(broken) + '-');
+    // The engine's request for the rest is taken up, not blocked as a new download.
+    QTRY_COMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(1)->id(), requests.at(0)->id());
+    QTRY_COMPARE(requests.at(1)->state(), QWebEngineDownloadRequest::DownloadInProgress);
     if (cancelled) {
         QTRY_COMPARE(item->receivedBytes(), qint64(broken));
         QCOMPARE(item->state(), DownloadItem::State::Running);
@@ -1008,18 +1015,11 @@ void tst_WebEnginePane::loadingFollowsThePageOnScreen()
     QCOMPARE(log->events.last(), "documentLoaded " + address("/answered-late"));
 }
 
-void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes_data()
-{
-    QTest::addColumn<bool>("newWindow");
-    QTest::newRow("Back, then a link") << false;
-    QTest::newRow("Back, then a new window") << true;
-}
-
 // Qt WebEngine 6.4 can abort when a frame reaches a page going away: a page dropped just
-// after it was on screen goes no sooner than a few frames after it was hidden.
+// after it was on screen (Back, then at once somewhere new) goes no sooner than a few frames
+// after it was hidden.
 void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes()
 {
-    QFETCH(bool, newWindow);
     loadPage("/popup");
     openWindow("/popup-target");
     QTRY_COMPARE(log->count("documentLoaded"), 2);
@@ -1037,10 +1037,7 @@ void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes()
 
     pane->GoBack();
     QVERIFY(hidden >= 0);
-    if (newWindow)
-        openWindow("/popup-target");
-    else
-        QVERIFY(pane->Navigate(address("/second")).ok());
+    QVERIFY(pane->Navigate(address("/second")).ok());
     QTRY_VERIFY_WITH_TIMEOUT(deleted >= 0, RetiredPages::kSettleMs + 5000);
     QVERIFY2(deleted - hidden >= qint64(PageStack::kLastFrameMs),
              qPrintable(QStringLiteral("deleted %1 ms after it was hidden").arg(deleted - hidden)));

@@ -43,7 +43,6 @@ public:
     // Also a page dropped and not yet deleted: the engine may still call back for it.
     bool reaches(const QWebEnginePage* page) const { return holds(page) || retired_.holds(page); }
     const QList<WebPage*>& pages() const { return pages_; }
-    qsizetype retiredCount() const { return retired_.count(); }
     // What kept a dropped page busy is over.
     void busyEnded() { retired_.lookAgain(); }
     // Deletes every page, dropped ones too, those on screen hidden first.

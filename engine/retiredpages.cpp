@@ -38,8 +38,9 @@ void RetiredPages::lookAgain() { sweepTimer_->start(0); }
 
 bool RetiredPages::holds(const QWebEnginePage* page) const
 {
-    return page && std::any_of(pages_.cbegin(), pages_.cend(),
-                               [page](const Retired& retired) { return retired.page == page; });
+    return page && std::any_of(pages_.cbegin(), pages_.cend(), [page](const Retired& retired) {
+               return retired.page == page;
+           });
 }
 
 qint64 RetiredPages::lastFrameDue() const
@@ -89,11 +90,9 @@ void RetiredPages::sweep()
         }
         // A page loading, awaiting a download or busy is looked at again when its load
         // ends, the download arrives or its job is over.
-        if (!retired.page->isLoading() && !retired.page->awaitsDownload()
-            && !busy_(retired.page)) {
-            const qint64 due =
-                std::max(qint64(PageStack::kLastFrameMs) - retired.hidden.elapsed(),
-                         kSettleMs - retired.page->msSinceLoadEnded());
+        if (!retired.page->isLoading() && !retired.page->awaitsDownload() && !busy_(retired.page)) {
+            const qint64 due = std::max(qint64(PageStack::kLastFrameMs) - retired.hidden.elapsed(),
+                                        kSettleMs - retired.page->msSinceLoadEnded());
             next = next < 0 ? due : std::min(next, due);
         }
         ++i;

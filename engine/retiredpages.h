@@ -32,7 +32,6 @@ public:
     // The page is no longer the pane's to show; it is deleted when it is idle.
     void take(WebPage* page);
     bool holds(const QWebEnginePage* page) const;
-    qsizetype count() const { return pages_.size(); }
     // How long a page hidden as it retired may still get a frame in flight, in ms.
     qint64 lastFrameDue() const;
     // Hands every page back, for deletion now (the pane lets go of all its pages).

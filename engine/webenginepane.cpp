@@ -95,8 +95,6 @@ QWebEnginePage* WebEnginePane::page() const { return page_; }
 
 int WebEnginePane::pageCount() const { return int(pages_.pages().size()); }
 
-int WebEnginePane::retiredPageCount() const { return int(pages_.retiredCount()); }
-
 bool WebEnginePane::holdsPage(const QWebEnginePage* page) const { return pages_.reaches(page); }
 
 bool WebEnginePane::isLoading() const { return page_ && page_->isLoading(); }

@@ -66,8 +66,6 @@ public:
     QWebEnginePage* page() const override;
     // The pages kept for Back and Forward, the shown one among them.
     int pageCount() const;
-    // The pages dropped from them and not yet deleted.
-    int retiredPageCount() const;
     bool holdsPage(const QWebEnginePage* page) const override;
     // The host of the service home address: a certificate error within its site is refused
     // with no prompt. Empty (the default): every host is asked about.

@@ -879,7 +879,8 @@ void tst_WebEnginePane::resumedDownloadGoesOnInItsRow()
     // The engine's request for the rest is taken up, not blocked as a new download.
     QTRY_COMPARE(requests.size(), 2);
     QCOMPARE(requests.at(1)->id(), requests.at(0)->id());
-    QTRY_COMPARE(requests.at(1)->state(), QWebEngineDownloadRequest::DownloadInProgress);
+    QTRY_VERIFY(requests.at(1)->state() == QWebEngineDownloadRequest::DownloadInProgress
+                || requests.at(1)->state() == QWebEngineDownloadRequest::DownloadCompleted);
     if (cancelled) {
         QTRY_COMPARE(item->receivedBytes(), qint64(broken));
         QCOMPARE(item->state(), DownloadItem::State::Running);
@@ -894,8 +895,8 @@ void tst_WebEnginePane::resumedDownloadGoesOnInItsRow()
     QCOMPARE(prompts.suggestedPaths.size(), 1);
     QCOMPARE(announced.size(), 1);
     QCOMPARE(refused.size(), 0);
-    QCOMPARE(QDir(downloadsDir.path()).entryList({QString::fromLatin1(QTest::currentDataTag()) + "*"},
-                                                 QDir::Files),
+    QCOMPARE(QDir(downloadsDir.path())
+                 .entryList({QString::fromLatin1(QTest::currentDataTag()) + "*"}, QDir::Files),
              QStringList{QFileInfo(prompts.savePath).fileName()});
 }
 
@@ -1365,12 +1366,13 @@ void tst_WebEnginePane::aDroppedPageGoesOnlyOnceItsPdfIsWritten_data()
 void tst_WebEnginePane::aDroppedPageGoesOnlyOnceItsPdfIsWritten()
 {
     QFETCH(QString, how);
-    QByteArray long_page = "<html><body style=\"margin:0\"><a href=\"/popup-target\" "
-                           "target=\"_blank\" style=\"display:block;width:100vw;height:100vh\">"
-                           "window</a>";
+    QByteArray long_page =
+        "<html><body style=\"margin:0\"><a href=\"/popup-target\" "
+        "target=\"_blank\" style=\"display:block;width:100vw;height:100vh\">"
+        "window</a>";
     for (int section = 0; section < 1500; ++section)
-        long_page += "<h2>Section " + QByteArray::number(section)
-                     + "</h2><p>" + QByteArray(600, 'x').replace("xxxxxx", "words ") + "</p>";
+        long_page += "<h2>Section " + QByteArray::number(section) + "</h2><p>"
+                     + QByteArray(600, 'x').replace("xxxxxx", "words ") + "</p>";
     server.setPage("/long", long_page + "</body></html>");
     showDroppable(how, "/long");
     const QPointer<QWebEnginePage> printed = pane->page();

@@ -161,7 +161,8 @@ private slots:
         QUrl link = target;
         if (clickThrough) {
             link = server_.url("/out");
-            server_.setResponse("/out", {302, "text/plain", "", {{"Location", target.toEncoded()}}});
+            server_.setResponse("/out",
+                                {302, "text/plain", "", {{"Location", target.toEncoded()}}});
         }
         server_.setPage("/service-links",
                         "<html><body style=\"margin:0\"><a href=\"" + link.toEncoded()

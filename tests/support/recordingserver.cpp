@@ -246,7 +246,8 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         return;
     }
     if (response.breakAfter >= 0 && !head) {
-        socket->write(responseBytes(response, true, true) + response.body.left(response.breakAfter));
+        socket->write(responseBytes(response, true, true)
+                      + response.body.left(response.breakAfter));
         socket->disconnectFromHost();
         return;
     }

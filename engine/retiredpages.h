@@ -1,8 +1,9 @@
 #pragma once
 // Pages a pane has let go of (dropped from its Back and Forward pages), kept alive until the
 // engine can no longer reach them. Qt WebEngine 6.4 still calls back a page that is gone: a
-// download its last load turned into reaches the profile's router, which asks the request
-// for its page, and a page deleted while the engine makes its PDF brings the program down.
+// download its last load turned into, or one it asked for by itself, reaches the profile's
+// router, which asks the request for its page (reading the page that is gone), and a page
+// deleted while the engine makes its PDF brings the program down.
 // So a page goes only once it is idle: hidden a few frames ago, its last load over for
 // kSettleMs, no download it asked for by itself still on its way, no job of the pane's under
 // way on it (busy) and no modal prompt open (it may be asking about this page). Till then it

@@ -14,7 +14,8 @@
 //
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
 // The pane deletes its pages (in release() or its destructor) while the profile still
-// exists, which is what Qt WebEngine requires of every page.
+// exists, which is what Qt WebEngine requires of every page; pages dropped from Back and
+// Forward go earlier, once nothing can reach them (engine/retiredpages.h).
 //
 // release() deletes the view along with its pages: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,

@@ -215,6 +215,11 @@ class PagesRun(Session):
             (r for r in self.service.since(mark) if r.path.startswith(path_prefix)), None),
             timeout)
 
+    def requested(self, address, mark, exact=False):
+        """Whether the service was asked for address (or one it begins) since mark."""
+        return any(r.path == address if exact else r.path.startswith(address)
+                   for r in self.service.since(mark))
+
     def loaded(self, address, mark, timeout=30.0):
         """The page at address (path and query) of the service has loaded since mark."""
         def beacon(r):
@@ -256,6 +261,19 @@ class PagesRun(Session):
 
     # --- a download from a page that is dropped ---------------------------------------------
 
+    def open_window(self, point, asked, what):
+        """Clicks a link that opens a new window until the window has asked for its address
+        (asked() is true): a page just shown may let the very first click pass, and clicking
+        again only once the window is missing cannot open two."""
+        for _ in range(5):
+            self.click_page(point)
+            try:
+                self.wait(what, asked, timeout=4)
+                return
+            except Failure:
+                pass
+        self.wait(what, asked, timeout=1)
+
     def back_and_a_link(self):
         """Back to the page that opened the window, then its plain link: the window's page is
         dropped from the pane's pages."""
@@ -281,7 +299,8 @@ class PagesRun(Session):
         self.loaded(opener, mark)
         self.program.click_client(SITE_TAB)
         mark = self.service.mark()
-        self.click_page(WINDOW_LINK)
+        self.open_window(WINDOW_LINK, lambda: self.requested("/pages/opener.html?", mark),
+                         "the new window")
         self.get("the late download asked for by the new window", "/pages/late.bin", mark)
         self.back_and_a_link()
 
@@ -297,7 +316,9 @@ class PagesRun(Session):
         # the page that asked for the download.
         for window in range(4):
             mark = self.service.mark()
-            self.click_page(WINDOW_LINK)
+            self.open_window(WINDOW_LINK, lambda: self.requested("/pages/opener.html", mark,
+                                                                 exact=True),
+                             "new window %d" % (window + 1))
             self.loaded("/pages/opener.html", mark)
 
     def dropped_page_download(self, drop, late):
@@ -343,7 +364,8 @@ class PagesRun(Session):
         self.loaded(opener, mark)
         self.program.click_client(SITE_TAB)
         mark = self.service.mark()
-        self.click_page(WINDOW_LINK)
+        self.open_window(WINDOW_LINK, lambda: self.requested(long_page, mark, exact=True),
+                         "the new window")
         self.loaded(long_page, mark)
         before = self.pdfs()
         # The page's load beacon comes a moment before the program counts the page loaded;
@@ -380,9 +402,13 @@ class PagesRun(Session):
         self.start(service_page=self.home + listing, homepage=self.home + "/pages/plain.html")
         self.loaded(listing, mark)
         self.loaded("/pages/plain.html", mark)
-        self.click_page(MEMBER_LINKS[link])
-        beacon = LOADED_PATH + "?" + urllib.parse.quote(urllib.parse.urlsplit(address).path
-                                                        + "?link=%d" % link, safe="")
+        page = urllib.parse.urlsplit(address).path + "?link=%d" % link
+        mark = self.service.mark()
+        self.open_window(MEMBER_LINKS[link],
+                         (lambda: self.requested("/pages/out?", mark)) if link == 0
+                         else (lambda: self.foreign.visited(page)),
+                         "the member site's window")
+        beacon = LOADED_PATH + "?" + urllib.parse.quote(page, safe="")
         self.wait("the member site to load", lambda: self.foreign.visited(beacon))
         # The page events reach the address box just after the page has loaded.
         time.sleep(0.5)

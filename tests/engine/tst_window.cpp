@@ -175,7 +175,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(service->hasDocument(), 20000);
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 
-        const QString path = otherSite ? "/member" : "/more";
+        // Clicked until the window asks for the link's address: one window only.
+        const QString path = clickThrough ? "/out" : otherSite ? "/member" : "/more";
         for (int clicks = 0; server_.requestsFor(path).isEmpty() && clicks < 20; ++clicks) {
             QTest::mouseClick(service->view()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
             (void)QTest::qWaitFor([&] { return !server_.requestsFor(path).isEmpty(); }, 500);

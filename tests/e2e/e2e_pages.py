@@ -39,7 +39,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_program import (CAPTION, LOADED_PATH, QUERY_PATH, SITE_TAB, SKIP, Failure, Program,
-                         Session, X, form_encode, port_is_free, px, read_bytes, report,
+                         Session, form_encode, port_is_free, px, read_bytes, report,
                          wait_for)
 
 # The panes' top left corner in the client area (Left 0, Top 1400 twips).

@@ -1,0 +1,3 @@
+#include "dialogs/logging.h"
+
+Q_LOGGING_CATEGORY(lcDialogs, "corvalent.dialogs", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "downloads/logging.h"
+
+Q_LOGGING_CATEGORY(lcDownloads, "corvalent.downloads", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "resources/logging.h"
+
+Q_LOGGING_CATEGORY(lcResources, "corvalent.resources", QtWarningMsg)

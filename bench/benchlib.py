@@ -25,6 +25,7 @@ def prepare(args, script):
     ensure_display(os.path.abspath(script), sys.argv[1:])
     stop_cleanly_on_signals()
     args.build = os.path.abspath(args.build)
+    args.frontend = build_frontend(args.build, getattr(args, "frontend", None))
 
 
 def stop_cleanly_on_signals():
@@ -67,6 +68,33 @@ def ensure_display(script, argv):
     os.environ["BENCH_UNDER_XVFB"] = "1"
     os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
                            sys.executable, script, *argv])
+
+
+FRONTENDS = ("qt", "gtk")
+
+
+def add_frontend_argument(parser):
+    parser.add_argument("--frontend", choices=FRONTENDS, default=None,
+                        help="the front end the build holds (default: read from the build "
+                             "folder's CMakeCache.txt, else $CORVALENT_FRONTEND, else qt)")
+
+
+def build_frontend(build, chosen=None):
+    """The front end of the build folder: chosen, else its CMake cache's, else the
+    environment's, else qt."""
+    if chosen:
+        return chosen
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CORVALENT_FRONTEND:"):
+                    value = line.split("=", 1)[1].strip()
+                    if value in FRONTENDS:
+                        return value
+    except OSError:
+        pass
+    value = os.environ.get("CORVALENT_FRONTEND", "qt")
+    return value if value in FRONTENDS else "qt"
 
 
 def has_render_node():
@@ -196,7 +224,9 @@ class Run:
         env = dict(os.environ)
         # The program and the floors decide these themselves.
         for key in ("QT_QUICK_BACKEND", "QT_QPA_PLATFORM", "QTWEBENGINE_CHROMIUM_FLAGS",
-                    "QT_OPENGL", "LIBGL_ALWAYS_SOFTWARE"):
+                    "QT_OPENGL", "LIBGL_ALWAYS_SOFTWARE", "GDK_BACKEND", "GDK_SCALE",
+                    "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE",
+                    "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"):
             env.pop(key, None)
         for key, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
                          ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"),
@@ -205,6 +235,7 @@ class Run:
             os.makedirs(path, mode=0o700, exist_ok=True)
             env[key] = path
         env["HOME"] = self.home
+        # Qt WebEngine's sandbox cannot run as root; WebKitGTK's runs as root too.
         if no_sandbox and os.geteuid() == 0:
             env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox"
         return env

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Request latency: from the site-info query (mnuSnipe_Click) to its POST arriving at a
-loopback service, against a bare QWebEngineHttpRequest POST from the floor program.
+loopback service, against a bare post from the floor program: on Qt a
+QWebEngineHttpRequest POST, on GTK a form submitted by script in an isolated script world
+from the page on screen.
 
 Starts, interleaved after a warm-up round, the floor (default settings), the latency
-harness (the real main window, as main.cpp builds it) and the floor with the program's
-settings. Each waits until its two start pages have loaded, then posts --posts times;
+harness (on Qt the real main window, as main.cpp builds it; on GTK the program's two panes
+with the site queries' handler, whose post goes through the service pane's Navigate2) and
+the floor with the program's settings. Runs the front end the build folder holds. Each waits until its two start pages have loaded, then posts --posts times;
 a post is timed from just before the call (the process prints that monotonic time) to
 its arrival at the server (the same clock). Prints median/min/max, the ratios and a last
 line "LATENCY {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
 
-    bench/latency/latency.py [--build build-bench] [--runs 3] [--posts 15]
+    bench/latency/latency.py [--build build-bench] [--frontend qt|gtk] [--runs 3] [--posts 15]
 """
 
 import argparse
@@ -41,6 +44,7 @@ def parse_args():
     p.add_argument("--posts", type=int, default=15, help="posts timed in each process")
     p.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page or post")
+    benchlib.add_frontend_argument(p)
     benchlib.add_nice_argument(p)
     return p.parse_args()
 
@@ -59,14 +63,17 @@ def one_run(args, service, variant, tag, log_dir):
     run = benchlib.Run(tag, log_dir)
     pages = [service.page(tag, name) for name in PAGES]
     post_url = service.root + QUERY_PAGE
-    if variant == "program":
+    harness = os.path.join(args.build, "bench", "bench_latency_harness")
+    if variant == "program" and args.frontend == "gtk":
+        argv = [harness, service.root, os.path.join(run.tmp, "profile"), ADDRESS] + pages
+        env = run.env(no_sandbox=False)
+    elif variant == "program":
         app = os.path.join(run.tmp, "app")
         os.makedirs(app)
         for name, text in (("setInit.txt", pages[0]), ("setHomepage.txt", pages[1])):
             with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
                 f.write(text)
-        argv = [os.path.join(args.build, "bench", "bench_latency_harness"), app, service.root,
-                os.path.join(run.tmp, "profile"), ADDRESS]
+        argv = [harness, app, service.root, os.path.join(run.tmp, "profile"), ADDRESS]
         env = run.env(no_sandbox=False)
     else:
         argv = [os.path.join(args.build, "bench", "bench_floor")]
@@ -120,8 +127,9 @@ def main():
     call_times = {v: [] for v in VARIANTS}
     bodies = set()
     failures = 0
-    print("Latency benchmark: %d warm-up round(s), %d processes of each, %d posts in each;"
-          " niceness %d" % (args.warmup, args.runs, args.posts, os.nice(0)), flush=True)
+    print("Latency benchmark (%s front end): %d warm-up round(s), %d processes of each, %d posts"
+          " in each; niceness %d" % (args.frontend, args.warmup, args.runs, args.posts, os.nice(0)),
+          flush=True)
     try:
         for rnd in range(args.warmup + args.runs):
             measured = rnd >= args.warmup
@@ -165,7 +173,7 @@ def main():
     if len(bodies) > 1:
         print("Warning: the variants posted different bodies: %r" % sorted(bodies))
     benchlib.print_json_line("LATENCY", {
-        "runs": args.runs, "posts": args.posts, "failures": failures,
+        "frontend": args.frontend, "runs": args.runs, "posts": args.posts, "failures": failures,
         "same_body": len(bodies) == 1,
         "median_ms": {v: benchlib.rounded(stats[v]["median"]) for v in VARIANTS},
         "call_median_ms": {v: benchlib.rounded(calls[v]["median"], 3) for v in VARIANTS},

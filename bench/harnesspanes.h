@@ -60,6 +60,13 @@ public:
         gtk_widget_destroy(window_);
     }
 
+    // Both panes' first pages, as the window's Form_Load opens them; false when either
+    // address is refused.
+    bool openStartPages(const QString& servicePage, const QString& homepage)
+    {
+        return service_->Navigate(servicePage).ok() && site_->Navigate(homepage).ok();
+    }
+
     Panes panes() const { return {service_.get(), site_.get()}; }
     WebKitPane* sitePane() const { return site_.get(); }
     AddressBoxWidget& addressBox() { return address_; }

@@ -58,9 +58,10 @@ int main(int argc, char* argv[])
     }
     QCoreApplication app(argc, argv);
     HarnessPanes harness(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
-    const Panes panes = harness.panes();
-    panes.of(PaneRole::Service)->Navigate(QString::fromLocal8Bit(argv[3]));
-    panes.of(PaneRole::Site)->Navigate(QString::fromLocal8Bit(argv[4]));
+    if (!harness.openStartPages(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))) {
+        std::fprintf(stderr, "%s: a start page's address was refused\n", argv[0]);
+        return 2;
+    }
     harness.tabStrip().selectTab(Panes::tabOf(PaneRole::Site));
 
     g_unix_fd_add(

@@ -74,7 +74,7 @@ def read_line(proc, timeout):
 
 
 def one_run(args, service, tag, log_dir):
-    """PSS (KiB) after 0, 1, ... windows, or None."""
+    """PSS (KiB) and the number of processes after 0, 1, ... windows, or None."""
     run = benchlib.Run(tag, log_dir)
     serve_windows(service, tag, args.windows)
     harness = os.path.join(args.build, "bench", "bench_keptpages_harness")
@@ -88,7 +88,13 @@ def one_run(args, service, tag, log_dir):
             with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
                 f.write(text)
         argv = [harness, app, service.root, os.path.join(run.tmp, "profile")]
-    pss = []
+    pss, procs = [], []
+
+    def measure():
+        total, _, count = run.memory_kib()
+        pss.append(total)
+        procs.append(count)
+
     try:
         run.start(argv, run.env(no_sandbox=False), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         if service.wait_beacons(tag, ["service", "window0"], args.timeout) is None:
@@ -96,7 +102,7 @@ def one_run(args, service, tag, log_dir):
                   file=sys.stderr)
             return None
         time.sleep(args.settle)
-        pss.append(run.memory_kib()[0])
+        measure()
         for k in range(1, args.windows + 1):
             # A page just shown may let its first click pass: click until it answers.
             for _ in range(20):
@@ -111,8 +117,8 @@ def one_run(args, service, tag, log_dir):
                 print("  %s: window %d did not open" % (tag, k), file=sys.stderr)
                 return None
             time.sleep(args.settle)
-            pss.append(run.memory_kib()[0])
-        return pss
+            measure()
+        return pss, procs
     finally:
         run.stop()
 
@@ -136,8 +142,9 @@ def main():
             if got is None:
                 failures += 1
                 continue
-            series.append(got)
-            print("  %-4s %s MiB" % (tag, " ".join("%.0f" % (k / 1024) for k in got)), flush=True)
+            series.append(got[0])
+            print("  %-4s %s MiB in %s processes" % (tag, " ".join("%.0f" % (k / 1024) for k in got[0]),
+                                                      " ".join(str(n) for n in got[1])), flush=True)
     finally:
         service.close()
         if failures:

@@ -36,8 +36,10 @@ int main(int argc, char* argv[])
     const Panes panes = harness.panes();
     tools::SiteQueries queries(serviceHome, &harness.addressBox(), panes.of(PaneRole::Service),
                                &harness.tabStrip());
-    panes.of(PaneRole::Service)->Navigate(QString::fromLocal8Bit(argv[4]));
-    panes.of(PaneRole::Site)->Navigate(QString::fromLocal8Bit(argv[5]));
+    if (!harness.openStartPages(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]))) {
+        std::fprintf(stderr, "%s: a start page's address was refused\n", argv[0]);
+        return 2;
+    }
 
     struct Driver {
         AddressBox* box;

@@ -115,9 +115,15 @@ PAGE = """<!doctype html>
 """
 
 
+ANSWER = """<!doctype html><title>answer</title>
+<body onload="fetch('/answer/beacon?page={index}', {{cache: 'no-store'}})"><p>Thank you.</p>
+"""
+
+
 class Service:
     """A loopback HTTP server on a free port. Pages live under /<run>/<name>; their
-    onload beacons and every POST are recorded with the monotonic time of arrival."""
+    onload beacons and every POST are recorded with the monotonic time of arrival. The
+    answer to the POST with index N beacons as run "answer", page "N"."""
 
     def __init__(self):
         self.lock = threading.Condition()
@@ -164,8 +170,11 @@ class Service:
                 now = time.monotonic()
                 with service.lock:
                     service.posts.append((now, self.path, body))
+                    index = len(service.posts) - 1
                     service.lock.notify_all()
-                self.reply(200, b"<!doctype html><title>answer</title><p>Thank you.</p>")
+                # Its beacon tells when the answer has loaded, so the next post never
+                # meets a load still under way.
+                self.reply(200, ANSWER.format(index=index).encode())
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
@@ -188,6 +197,11 @@ class Service:
                 if left <= 0:
                     return None
                 self.lock.wait(left)
+
+    def wait_answer(self, index, timeout):
+        """The arrival time of the beacon of the answer to post `index`, or None."""
+        got = self.wait_beacons("answer", [str(index)], timeout)
+        return None if got is None else got[str(index)]
 
     def wait_post(self, count, timeout):
         """The post with index `count` (0-based), or None on timeout."""

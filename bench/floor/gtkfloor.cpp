@@ -3,7 +3,8 @@
 // loading one page at start, and nothing else: no menus, no handlers, QtCore's event loop
 // not even started.
 //
-//   bench_floor [--our-settings PROFILE_DIR] [--post URL [--post-body TEXT]] VISIBLE HIDDEN
+//   bench_floor [--our-settings PROFILE_DIR] [--post URL [--post-body TEXT] [--via-blank]]
+//               VISIBLE HIDDEN
 //
 // --our-settings makes both views on the program's own web context (webkit/webcontext.h,
 // the very code the program runs): its profile on disk in PROFILE_DIR with cookies in
@@ -14,7 +15,9 @@
 // body to URL as the program's pane does, as a form built by script in a script world of its
 // own (webkit/formpost.h), but from the page on screen instead of a blank document of the
 // action's origin. It prints "sent <seconds> ok <seconds>": the monotonic clock just before
-// the script was handed to the engine and just after that call returned.
+// the script was handed to the engine and just after that call returned. --via-blank takes
+// the pane's way there too: a blank document of the action's origin first, the form from it
+// once it has loaded, so that what that costs can be told from the rest.
 #include "clock.h"
 #include "webkit/formpost.h"
 #include "webkit/webcontext.h"
@@ -40,6 +43,7 @@ struct Options {
     QByteArray postBody = "searchType=0&keyword=x";
     QStringList pages;
     bool ourSettings = false;
+    bool viaBlank = false;
 };
 
 bool parse(int argc, char* argv[], Options* o)
@@ -54,6 +58,8 @@ bool parse(int argc, char* argv[], Options* o)
             o->postUrl = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--post-body" && hasValue) {
             o->postBody = argv[++i];
+        } else if (a == "--via-blank") {
+            o->viaBlank = true;
         } else if (a.startsWith("--")) {
             return false;
         } else {
@@ -77,19 +83,60 @@ struct Poster {
     WebKitWebView* view;
     QUrl action;
     FormPost::Fields fields;
+    bool viaBlank;
+    // With viaBlank: the blank document the next form goes from, while it loads.
+    QUrl blank;
+    int count = 0;
 };
+
+void submit(const Poster* poster, const QUrl& from)
+{
+    const QByteArray script = FormPost::submitScript(poster->action, poster->fields, from).toUtf8();
+    // A form that did not go says so in the run's log: the post then never arrives.
+    webkit_web_view_evaluate_javascript(
+        poster->view, script.constData(), script.size(), "bench-floor", nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value || !jsc_value_to_boolean(value))
+                std::fprintf(stderr, "the form did not go from %s: %s\n",
+                             webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)),
+                             error ? error->message : "another document was shown");
+            if (value)
+                g_object_unref(value);
+            if (error)
+                g_error_free(error);
+        },
+        nullptr);
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    auto* poster = static_cast<Poster*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || poster->blank.isEmpty())
+        return;
+    submit(poster, poster->blank);
+    poster->blank.clear();
+}
 
 gboolean onInput(gint fd, GIOCondition, gpointer data)
 {
     char line[64];
     if (::read(fd, line, sizeof line) <= 0)
         return G_SOURCE_REMOVE;
-    const auto* poster = static_cast<const Poster*>(data);
+    auto* poster = static_cast<Poster*>(data);
     const double sent = bench::monotonicSeconds();
-    const QUrl shown = QUrl(QString::fromUtf8(webkit_web_view_get_uri(poster->view)));
-    const QByteArray script = FormPost::submitScript(poster->action, poster->fields, shown).toUtf8();
-    webkit_web_view_evaluate_javascript(poster->view, script.constData(), script.size(),
-                                        "bench-floor", nullptr, nullptr, nullptr, nullptr);
+    if (poster->viaBlank) {
+        poster->blank = poster->action.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath
+                                                | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        poster->blank.setPath(QStringLiteral("/"));
+        poster->blank.setFragment(QStringLiteral("bench-post-%1").arg(++poster->count));
+        webkit_web_view_load_html(poster->view, "<!DOCTYPE html><html><body></body></html>",
+                                  poster->blank.toString(QUrl::FullyEncoded).toUtf8().constData());
+    } else {
+        submit(poster, QUrl(QString::fromUtf8(webkit_web_view_get_uri(poster->view))));
+    }
     const double returned = bench::monotonicSeconds();
     std::printf("sent %.6f ok %.6f\n", sent, returned);
     std::fflush(stdout);
@@ -104,7 +151,7 @@ int main(int argc, char* argv[])
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: %s [--our-settings PROFILE_DIR] [--post URL [--post-body "
-                     "TEXT]] VISIBLE_URL HIDDEN_URL\n",
+                     "TEXT] [--via-blank]] VISIBLE_URL HIDDEN_URL\n",
                      argv[0]);
         return 2;
     }
@@ -135,9 +182,12 @@ int main(int argc, char* argv[])
     gtk_widget_show_all(window);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 0);
 
-    Poster poster{views[0], QUrl(options.postUrl), FormPost::fieldsOf(options.postBody)};
-    if (!options.postUrl.isEmpty())
+    Poster poster{views[0], QUrl(options.postUrl), FormPost::fieldsOf(options.postBody),
+                  options.viaBlank};
+    if (!options.postUrl.isEmpty()) {
+        g_signal_connect(views[0], "load-changed", G_CALLBACK(onLoadChanged), &poster);
         g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP), onInput, &poster);
+    }
     gtk_main();
     return 0;
 }

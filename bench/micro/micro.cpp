@@ -5,6 +5,7 @@
 #include "account/scrambler.h"
 
 #include <benchmark/benchmark.h>
+// The address box of the front end built: the GTK widget, or the Qt one.
 #ifdef CORVALENT_GTK_FRONTEND
 #include "controls/addressboxwidget.h"
 

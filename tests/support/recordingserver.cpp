@@ -234,8 +234,13 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
 {
     const CannedResponse response = responseFor(request.path);
     const bool hold = response.holdBody && request.method != "HEAD";
-    const QByteArray bytes = responseBytes(response, request.method == "HEAD" || hold, close);
-    auto send = [this, socket, bytes, close, hold, body = response.body] {
+    QByteArray bytes = responseBytes(response, request.method == "HEAD" || hold, close);
+    QByteArray body = response.body;
+    if (hold) {
+        bytes += body.left(response.sentBeforeHold);
+        body.remove(0, response.sentBeforeHold);
+    }
+    auto send = [this, socket, bytes, close, hold, body] {
         socket->write(bytes);
         if (hold)
             held_.append({socket, body, close});

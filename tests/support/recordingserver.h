@@ -38,6 +38,9 @@ struct CannedResponse {
     // The head goes out, the body waits for releaseHeldBodies(): a download that runs until
     // the test lets it end.
     bool holdBody = false;
+    // With holdBody, the first bytes of the body that go out with the head (WebKitGTK starts
+    // a download only once 512 bytes of its body have come).
+    qsizetype sentBeforeHold = 0;
 };
 
 class RecordingServer : public QObject {

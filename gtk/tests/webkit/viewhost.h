@@ -1,10 +1,11 @@
 #pragma once
 // A browser pane cut down to what the download and print rooms need: a bare web view on
-// the test's web context, with its download gate, answering the router as
+// the test's web context, with its download gate and print job, answering the router as
 // the WebKitGTK pane answers it. Its own loads open the gate, as the pane's do.
 #include "platform/browserpane.h"
 #include "webkit/downloadgate.h"
 #include "webkit/downloadrouter.h"
+#include "webkit/printjob.h"
 
 #include <webkit2/webkit2.h>
 
@@ -15,7 +16,7 @@ public:
         : prompts_(prompts),
           container_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)))),
           view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context)))),
-          gate(new DownloadGate(this))
+          gate(new DownloadGate(this)), printJob(new PrintJob(prompts, this))
     {
         gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
         gtk_widget_show_all(container_);
@@ -38,6 +39,7 @@ public:
                          }),
                          nullptr);
         gate->attach(view_);
+        printJob->attach(view_, [this] { PrintWithPrompt(); });
         router->addPane(this);
     }
     ~ViewHost() override
@@ -71,7 +73,11 @@ public:
             webkit_web_view_stop_loading(view_);
     }
     void Refresh() override {}
-    void PrintWithPrompt() override {}
+    void PrintWithPrompt() override
+    {
+        if (view_ && hasDocument_)
+            printJob->start(view_, promptParent(), [this] { return view_ && hasDocument_; });
+    }
     bool hasDocument() const override { return hasDocument_; }
     bool isLoading() const override { return false; }
     void release() override
@@ -79,6 +85,7 @@ public:
         if (!view_)
             return;
         gate->detach();
+        printJob->detach();
         g_signal_handlers_disconnect_by_data(view_, this);
         WebKitWebView* const view = std::exchange(view_, nullptr);
         hasDocument_ = false;
@@ -132,4 +139,5 @@ private:
 
 public:
     DownloadGate* const gate;
+    PrintJob* const printJob;
 };

@@ -1,0 +1,397 @@
+// Printing on the real engine: the print job over a web view, with prompts that answer from
+// a script by printing to a PDF file, and what WebKitGTK's print operation does when its
+// view or web process goes. The PDFs are read with poppler's tools.
+#include "support/gtktest.h"
+#include "support/javascript.h"
+#include "support/recordingserver.h"
+#include "support/scriptedprompts.h"
+#include "support/webprocesses.h"
+#include "viewhost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <webkit2/webkit2.h>
+
+namespace {
+
+constexpr int kWait = 60000;
+
+// A page long enough that the engine takes a while over its pages: a second or more.
+QByteArray longPage(int paragraphs)
+{
+    QByteArray html = "<html><body><h1>Long report</h1>";
+    for (int i = 0; i < paragraphs; ++i)
+        html += "<p>Paragraph " + QByteArray::number(i) + " of the long partner report.</p>";
+    return html + "</body></html>";
+}
+
+// Print settings that print to a PDF file, as the print dialog's "Print to File" does.
+void printToFile(WebKitPrintOperation* operation, const QString& path, bool landscape = false)
+{
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    if (landscape) {
+        GtkPageSetup* setup = gtk_page_setup_new();
+        gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
+        webkit_print_operation_set_page_setup(operation, setup);
+        g_object_unref(setup);
+    }
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What the operation reported, in order: "failed", "finished", and the view's
+// "web-process-terminated".
+struct OperationLog {
+    QStringList events;
+
+    void watch(WebKitPrintOperation* operation, WebKitWebView* view)
+    {
+        g_signal_connect(operation, "failed",
+                         G_CALLBACK(+[](WebKitPrintOperation*, GError*, gpointer log) {
+                             static_cast<OperationLog*>(log)->events << "failed";
+                         }),
+                         this);
+        g_signal_connect(operation, "finished",
+                         G_CALLBACK(+[](WebKitPrintOperation*, gpointer log) {
+                             static_cast<OperationLog*>(log)->events << "finished";
+                         }),
+                         this);
+        g_signal_connect(
+            view, "web-process-terminated",
+            G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer log) {
+                static_cast<OperationLog*>(log)->events << "web-process-terminated";
+            }),
+            this);
+    }
+};
+
+}
+
+class tst_PrintJob : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void engineOperationEndsWithItsViewOrWebProcess_data();
+    void engineOperationEndsWithItsViewOrWebProcess();
+
+    void printWritesAPdfWhoseTextIsText_data();
+    void printWritesAPdfWhoseTextIsText();
+    void pagePrintRequestAsksThePrompt();
+    void printJobEndsWhateverHappensToThePage_data();
+    void printJobEndsWhateverHappensToThePage();
+    void viewGoneWhileThePromptIsOpenPrintsNothing();
+
+private:
+    void loadPage(const QString& path);
+    QString pdfText(const QString& path);
+
+    QTemporaryDir profileDir;
+    QTemporaryDir filesDir;
+    WebKitWebContext* context = nullptr;
+    DownloadRouter* router = nullptr;
+    RecordingServer server;
+    ScriptedPrompts prompts;
+    GtkWidget* window = nullptr;
+    ViewHost* host = nullptr;
+    QString pdftotext;
+    QString pdfinfo;
+};
+
+void tst_PrintJob::initTestCase()
+{
+    pdftotext = QStandardPaths::findExecutable("pdftotext");
+    pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QVERIFY(profileDir.isValid() && filesDir.isValid());
+    const QByteArray data = QFile::encodeName(profileDir.filePath("data"));
+    const QByteArray cache = QFile::encodeName(profileDir.filePath("cache"));
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data.constData(),
+                                        "base-cache-directory", cache.constData(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    router = new DownloadRouter(context, this);
+    QVERIFY(server.listen());
+    server.setPage("/print",
+                   "<html><body><h1>Reciprocal links keep their words</h1>"
+                   "<p>Corvalent partner report</p></body></html>");
+    server.setPage("/long", longPage(3000));
+    // Longer than it takes another site's page to open.
+    server.setPage("/longer", longPage(12000));
+    server.setPage("/second", "<html><body><p>second page</p></body></html>");
+}
+
+void tst_PrintJob::cleanupTestCase()
+{
+    delete router;
+    g_clear_object(&context);
+}
+
+void tst_PrintJob::init()
+{
+    prompts = ScriptedPrompts();
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    host = new ViewHost(context, &prompts, router);
+    gtk_container_add(GTK_CONTAINER(window), host->widget());
+    gtk_widget_show(window);
+    QTRY_VERIFY(gtk_widget_get_mapped(GTK_WIDGET(host->view())));
+}
+
+void tst_PrintJob::cleanup()
+{
+    delete host;
+    host = nullptr;
+    gtk_widget_destroy(window);
+}
+
+void tst_PrintJob::loadPage(const QString& path)
+{
+    QSignalSpy loaded(host, &BrowserPane::documentLoaded);
+    host->load(server.url(path));
+    QVERIFY(loaded.wait(kWait));
+}
+
+QString tst_PrintJob::pdfText(const QString& path)
+{
+    return run(pdftotext, {path, "-"}).simplified();
+}
+
+void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("events");
+    // At once, though the view held the only reference to itself the program let go of.
+    QTest::newRow("view destroyed") << "view" << QStringList{"finished"};
+    // The view hears of its web process's end only after the operation said it finished.
+    QTest::newRow("web process ended")
+        << "process" << QStringList{"finished", "web-process-terminated"};
+}
+
+// WebKitGTK's print operation does not outlive its view, nor its view's web process: it
+// ends at once, calls itself finished without a failure, and writes nothing.
+void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, events);
+    loadPage("/long");
+    WebKitWebView* view = host->view();
+    const QString pdf = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    printToFile(operation, pdf);
+    OperationLog log;
+    log.watch(operation, view);
+    webkit_print_operation_print(operation);
+    if (end == "view")
+        host->release();
+    else
+        webkit_web_view_terminate_web_process(view);
+    QTRY_COMPARE(log.events, events);
+    QVERIFY(!QFileInfo::exists(pdf));
+    g_signal_handlers_disconnect_by_data(operation, &log);
+    if (host->view())
+        g_signal_handlers_disconnect_by_data(view, &log);
+    g_object_unref(operation);
+}
+
+void tst_PrintJob::printWritesAPdfWhoseTextIsText_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait") << false;
+    QTest::newRow("landscape") << true;
+}
+
+// The PDF file holds the page's words as text, on pages of the orientation asked for; one
+// job at a time; once it is over, the next Print asks again.
+void tst_PrintJob::printWritesAPdfWhoseTextIsText()
+{
+    QFETCH(bool, landscape);
+    loadPage("/print");
+    const QString pdf = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    prompts.print = [pdf, landscape](WebKitPrintOperation* operation) {
+        printToFile(operation, pdf, landscape);
+        return true;
+    };
+    QSignalSpy finished(host->printJob, &PrintJob::finished);
+
+    host->PrintWithPrompt();
+    QVERIFY(host->printJob->printing());
+    host->PrintWithPrompt();
+    QCOMPARE(prompts.printsAsked, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QVERIFY(!host->printJob->busy());
+    const QString words = pdfText(pdf);
+    QVERIFY2(words.contains("Reciprocal links keep their words"), qPrintable(words));
+    QVERIFY2(words.contains("Corvalent partner report"), qPrintable(words));
+    const QRegularExpressionMatch size =
+        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(run(pdfinfo, {pdf}));
+    QVERIFY(size.hasMatch());
+    QCOMPARE(size.captured(1).toDouble() > size.captured(2).toDouble(), landscape);
+
+    prompts.print = nullptr;
+    host->PrintWithPrompt();
+    QCOMPARE(prompts.printsAsked, 2);
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.last().at(0).toBool(), false);
+}
+
+// window.print() takes the same way as the Print command, once the page's request is over.
+void tst_PrintJob::pagePrintRequestAsksThePrompt()
+{
+    loadPage("/print");
+    const QString pdf = filesDir.filePath("requested.pdf");
+    prompts.print = [pdf](WebKitPrintOperation* operation) {
+        printToFile(operation, pdf);
+        return true;
+    };
+    QSignalSpy finished(host->printJob, &PrintJob::finished);
+    QVERIFY(evaluateJavaScriptSync(host->view(), QStringLiteral("window.print(); 1"), kWait));
+    QTRY_COMPARE(prompts.printsAsked, 1);
+    QCOMPARE(prompts.parents, QList<GtkWindow*>{GTK_WINDOW(window)});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QVERIFY2(pdfText(pdf).contains("Corvalent partner report"), qPrintable(pdfText(pdf)));
+}
+
+void tst_PrintJob::printJobEndsWhateverHappensToThePage_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::addColumn<bool>("printed");
+    // What the job says when it is not printed; "" when the user chose it.
+    QTest::addColumn<QString>("why");
+    // The engine finishes the pages it began with.
+    QTest::newRow("Stop") << "Stop" << true << QString();
+    // The engine writes the PDF, cut short.
+    QTest::newRow("a navigation") << "a navigation" << false << "another page opened";
+    // The print goes with them, written nowhere.
+    QTest::newRow("web process ended") << "web process ended" << false << "stopped working";
+    QTest::newRow("web process killed") << "web process killed" << false << "stopped working";
+    QTest::newRow("view released") << "view released" << false << "closed";
+    // Exit without printing: given up, then the view goes as the window closes.
+    QTest::newRow("given up") << "given up" << false << QString();
+}
+
+// However the page fares while the engine makes its pages, the job ends, once, and says
+// whether the PDF was written; the next Print asks and prints.
+void tst_PrintJob::printJobEndsWhateverHappensToThePage()
+{
+    QFETCH(QString, interruption);
+    QFETCH(bool, printed);
+    QFETCH(QString, why);
+    loadPage(interruption == "a navigation" ? "/longer" : "/long");
+    const QString pdf =
+        filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + ".pdf");
+    prompts.print = [pdf](WebKitPrintOperation* operation) {
+        printToFile(operation, pdf);
+        return true;
+    };
+    QSignalSpy finished(host->printJob, &PrintJob::finished);
+    host->PrintWithPrompt();
+    QVERIFY(host->printJob->printing());
+
+    if (interruption == "Stop") {
+        host->Stop();
+    } else if (interruption == "a navigation") {
+        // To another site, so that another web process may take over.
+        QUrl elsewhere = server.url("/second");
+        elsewhere.setHost(QStringLiteral("localhost"));
+        host->load(elsewhere);
+    } else if (interruption == "web process ended") {
+        webkit_web_view_terminate_web_process(host->view());
+    } else if (interruption == "web process killed") {
+        const QList<qint64> processes = webprocesses::running();
+        QVERIFY(!processes.isEmpty());
+        for (const qint64 pid : processes)
+            ::kill(pid_t(pid), SIGKILL);
+    } else if (interruption == "view released") {
+        host->release();
+    } else {
+        host->printJob->giveUp();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!host->printJob->printing());
+        host->release();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+    QCOMPARE(finished.first().at(0).toBool(), printed);
+    const QString said = finished.first().at(1).toString();
+    QVERIFY2(why.isEmpty() ? said.isEmpty() : said.contains(why), qPrintable(said));
+    QVERIFY(!host->printJob->busy());
+    if (printed)
+        QVERIFY2(pdfText(pdf).contains("Paragraph 2999 of the long partner report"),
+                 qPrintable(pdfText(pdf).right(200)));
+    else if (interruption == "a navigation")
+        QVERIFY(!pdfText(pdf).contains("Paragraph 11999 of the long partner report"));
+    else
+        QVERIFY(!QFileInfo::exists(pdf));
+    if (!host->view())
+        return;
+
+    loadPage("/print");
+    const QString next =
+        filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + " next.pdf");
+    prompts.print = [next](WebKitPrintOperation* operation) {
+        printToFile(operation, next);
+        return true;
+    };
+    host->PrintWithPrompt();
+    QCOMPARE(prompts.printsAsked, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kWait);
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QVERIFY2(pdfText(next).contains("Corvalent partner report"), qPrintable(pdfText(next)));
+}
+
+// The view goes while the print dialog is open (the window closed under it, a session end)
+// and the user then presses Print: nothing prints, and the job ends. Printing through the
+// operation then would reach a view that is no more.
+void tst_PrintJob::viewGoneWhileThePromptIsOpenPrintsNothing()
+{
+    loadPage("/print");
+    const QString pdf = filesDir.filePath("gone.pdf");
+    prompts.print = [this, pdf](WebKitPrintOperation* operation) {
+        host->release();
+        printToFile(operation, pdf);
+        return true;
+    };
+    QSignalSpy finished(host->printJob, &PrintJob::finished);
+    host->PrintWithPrompt();
+    QCOMPARE(prompts.printsAsked, 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY2(finished.first().at(1).toString().contains("closed before printing began"),
+             qPrintable(finished.first().at(1).toString()));
+    QVERIFY(!host->printJob->busy());
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+CORV_GTK_TEST_MAIN(tst_PrintJob)
+#include "tst_printjob.moc"

@@ -1,0 +1,166 @@
+#include "webkit/printjob.h"
+#include "webkit/logging.h"
+
+#include "webkit/prompts.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <webkit2/webkit2.h>
+
+PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
+
+PrintJob::~PrintJob()
+{
+    detach();
+    letGoOfOperation();
+}
+
+void PrintJob::attach(WebKitWebView* view, std::function<void()> print)
+{
+    detach();
+    view_ = view;
+    print_ = std::move(print);
+    ++attached_;
+    // Answered after the request is over: the page waits for its answer, and a dialog
+    // opened inside the engine's signal would run while the view may go.
+    g_signal_connect(
+        view_, "print",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer data) -> gboolean {
+            auto* job = static_cast<PrintJob*>(data);
+            QTimer::singleShot(0, job, [job, attached = job->attached_] {
+                if (attached == job->attached_ && job->print_)
+                    job->print_();
+            });
+            return TRUE;
+        }),
+        this);
+    // Ends a print under way; the engine says so only after it reported the print over.
+    g_signal_connect(
+        view_, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+            static_cast<PrintJob*>(data)->processGone_ = true;
+        }),
+        this);
+    // Another document cuts a print under way short.
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                         auto* job = static_cast<PrintJob*>(data);
+                         if (event == WEBKIT_LOAD_COMMITTED && job->printing_)
+                             job->wentElsewhere_ = true;
+                     }),
+                     this);
+}
+
+void PrintJob::detach()
+{
+    if (!view_)
+        return;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    view_ = nullptr;
+    print_ = nullptr;
+    ++attached_;
+}
+
+void PrintJob::start(WebKitWebView* view, GtkWindow* parent, std::function<bool()> printable)
+{
+    if (busy_) {
+        qCInfo(lcWebKit) << "print skipped: a print is under way";
+        return;
+    }
+    // Busy from the prompt on: a modal prompt lets the page ask to print again meanwhile.
+    busy_ = true;
+    failed_ = false;
+    processGone_ = false;
+    wentElsewhere_ = false;
+    failure_.clear();
+    const quint64 job = ++job_;
+    operation_ = webkit_print_operation_new(view);
+    // Not the operation's "web-view": reading it takes a reference from the view.
+    printedView_ = view;
+    g_object_add_weak_pointer(G_OBJECT(printedView_), reinterpret_cast<gpointer*>(&printedView_));
+    const QPointer<PrintJob> self(this);
+    const bool print = prompts_->askPrint(parent, operation_);
+    if (!self || job != job_)
+        return;
+    if (!print) {
+        end(false);
+        return;
+    }
+    if (!printedView_ || processGone_ || (printable && !printable())) {
+        end(false, tr("The page was not printed: it closed before printing began."));
+        return;
+    }
+    g_signal_connect(operation_, "failed",
+                     G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                         static_cast<PrintJob*>(data)->handleOperationFailed(error);
+                     }),
+                     this);
+    g_signal_connect(operation_, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+                         static_cast<PrintJob*>(data)->handleOperationFinished();
+                     }),
+                     this);
+    printing_ = true;
+    webkit_print_operation_print(operation_);
+}
+
+void PrintJob::giveUp()
+{
+    if (!busy_)
+        return;
+    qCInfo(lcWebKit) << "print given up";
+    end(false);
+}
+
+void PrintJob::handleOperationFailed(const GError* error)
+{
+    failed_ = true;
+    failure_ = QString::fromUtf8(error->message);
+}
+
+// Over with its view gone, the print is lost; the end of its web process comes only after
+// this, from the same event: the verdict waits for it.
+void PrintJob::handleOperationFinished()
+{
+    const bool viewThere = printedView_;
+    g_signal_handlers_disconnect_by_data(operation_, this);
+    QTimer::singleShot(0, this, [this, job = job_, viewThere] {
+        if (job != job_ || !busy_)
+            return;
+        if (failed_)
+            end(false, tr("The page was not printed: %1").arg(failure_));
+        else if (!viewThere)
+            end(false, tr("The page was not printed: it closed before printing was done."));
+        else if (processGone_)
+            end(false,
+                tr("The page was not printed: it stopped working before printing was done."));
+        else if (wentElsewhere_)
+            end(false, tr("The page was not printed whole: another page opened before printing "
+                          "was done."));
+        else
+            end(true);
+    });
+}
+
+void PrintJob::end(bool printed, const QString& why)
+{
+    letGoOfOperation();
+    ++job_;
+    busy_ = false;
+    printing_ = false;
+    if (!printed)
+        qCInfo(lcWebKit) << "print ended unprinted:" << why;
+    Q_EMIT finished(printed, why);
+}
+
+void PrintJob::letGoOfOperation()
+{
+    if (printedView_)
+        g_object_remove_weak_pointer(G_OBJECT(printedView_),
+                                     reinterpret_cast<gpointer*>(&printedView_));
+    printedView_ = nullptr;
+    if (operation_) {
+        g_signal_handlers_disconnect_by_data(operation_, this);
+        g_clear_object(&operation_);
+    }
+}

@@ -100,6 +100,7 @@ private Q_SLOTS:
 
     void engineOperationEndsWithItsViewOrWebProcess_data();
     void engineOperationEndsWithItsViewOrWebProcess();
+    void engineOperationsViewPropertyTakesAReference();
 
     void printWritesAPdfWhoseTextIsText_data();
     void printWritesAPdfWhoseTextIsText();
@@ -220,6 +221,23 @@ void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess()
     g_signal_handlers_disconnect_by_data(operation, &log);
     if (host->view())
         g_signal_handlers_disconnect_by_data(view, &log);
+    g_object_unref(operation);
+}
+
+// Read as GObject documents it (a reference for the caller, dropped after), the operation's
+// "web-view" takes a reference from the view: the job keeps its own weak pointer instead.
+void tst_PrintJob::engineOperationsViewPropertyTakesAReference()
+{
+    WebKitWebView* view = host->view();
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    const guint before = G_OBJECT(view)->ref_count;
+    WebKitWebView* got = nullptr;
+    g_object_get(operation, "web-view", &got, nullptr);
+    QCOMPARE(got, view);
+    g_object_unref(got);
+    const guint after = G_OBJECT(view)->ref_count;
+    g_object_ref(view);
+    QCOMPARE(after, before - 1);
     g_object_unref(operation);
 }
 

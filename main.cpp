@@ -33,6 +33,9 @@ int main(int argc, char* argv[])
         dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                            : files::userDataFolder(dataHome);
 
+    // SIGTERM, SIGHUP and SIGINT end the program as File > Exit does, from the event loop;
+    // caught from here on, so one that comes during start-up ends it cleanly too.
+    session::EndSignals endSignals;
     // One program per profile folder: a second start asks the running one to come forward
     // and ends here, before it opens the profile or writes any file. Released last.
     session::SingleInstance instance(profileFolder);
@@ -54,8 +57,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("corvalent"));
     initResources();
     QApplication::setWindowIcon(pictures::appIcon());
-    // SIGTERM, SIGHUP and SIGINT end the program as File > Exit does, from the event loop.
-    session::EndSignals endSignals;
+    endSignals.listen();
     instance.startAnswering();
 
     // The state files stay next to the executable when the user can write there;
@@ -85,6 +87,10 @@ int main(int argc, char* argv[])
                      &DesktopSession::bringForward);
     QObject::connect(&desktop, &DesktopSession::ended, &app, [] { QCoreApplication::exit(0); });
     window.Form_Load();
+    // The login's unscrambling lets events through: a session end there has closed
+    // everything already, and there is no event loop yet for it to leave.
+    if (desktop.hasEnded())
+        return 0;
     window.showCentred();
     return app.exec();
 }

@@ -11,16 +11,24 @@ the body bytes in base64 and, for a login, the cookie set in the answer ("set_co
 
     python3 service.py --port 0 --record requests.jsonl
 
-prints "PORT <n>" on standard output once it listens on 127.0.0.1. Standard library only.
+prints "PORT <n>" on standard output once it listens on 127.0.0.1. Standard library only
+(and openssl, for --tls-port). The pages under "/session-end/" open a dialog of the page or a
+password prompt, for the session-end test; --tls-port adds an HTTPS server whose certificate
+no browser trusts.
 """
 
 import argparse
 import base64
 import html
 import json
+import os
 import secrets
+import shutil
 import signal
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -148,6 +156,12 @@ class Handler(BaseHTTPRequestHandler):
         if path == LOADED_PATH:
             self._send(204, b"", "text/plain")
             return
+        if path in SESSION_END_PAGES:
+            SESSION_END_PAGES[path](self)
+            return
+        if path in WINDOW_PAGES:
+            WINDOW_PAGES[path](self)
+            return
         page = PAGES.get(path)
         if page is None and path.startswith("/site/"):
             page = site_page
@@ -160,9 +174,11 @@ class Handler(BaseHTTPRequestHandler):
         self._send(status, render(self, title, intro, body).encode("utf-8"),
                    "text/html; charset=utf-8", cookie)
 
-    def _send(self, status, payload, content_type, cookie=None):
+    def _send(self, status, payload, content_type, cookie=None, headers=()):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
         if cookie:
             # Kept for a day: the browser must still send it after a restart.
             self.send_header("Set-Cookie", cookie + "; Max-Age=86400; Path=/; HttpOnly")
@@ -228,6 +244,95 @@ PAGES = {
 }
 
 
+# --- The session-end pages: a page's dialogs and prompts ---------------------------------
+# Each page asks for SESSION_END_OPENING just before it opens its dialog, so a test knows
+# that the dialog is about to open without looking for its window: an engine may draw it
+# inside the page. The answer comes only after the request is recorded, and the dialog after
+# the answer.
+SESSION_END_OPENING = "/session-end/opening"
+SESSION_END_REALM = "Session end test"
+
+
+def session_end_script_page(dialog):
+    def send(req):
+        script = ("fetch('%s?%s',{cache:'no-store'}).catch(function(){}).then(function(){"
+                  "%s('A dialog of the page, open while the session ends.')})"
+                  % (SESSION_END_OPENING, dialog, dialog))
+        page = ("<!DOCTYPE html><html><head><meta charset=utf-8><title>Session end: %s"
+                "</title></head><body><h1>This page opens %s()</h1><script>%s</script>"
+                "</body></html>" % (dialog, dialog, script))
+        req._send(200, page.encode("utf-8"), "text/html; charset=utf-8")
+    return send
+
+
+def session_end_auth_page(req):
+    """Asks for a user name and password (HTTP Basic) until it gets one."""
+    if req.headers.get("Authorization"):
+        req._send(200, b"<!DOCTYPE html><title>Signed in</title><p>Signed in.",
+                  "text/html; charset=utf-8")
+        return
+    req._send(401, b"<!DOCTYPE html><title>Sign in</title><p>This page needs a password.",
+              "text/html; charset=utf-8",
+              headers=[("WWW-Authenticate", 'Basic realm="%s"' % SESSION_END_REALM)])
+
+
+SESSION_END_PAGES = {
+    SESSION_END_OPENING: lambda req: req._send(204, b"", "text/plain"),
+    "/session-end/alert.html": session_end_script_page("alert"),
+    "/session-end/confirm.html": session_end_script_page("confirm"),
+    "/session-end/auth.html": session_end_auth_page,
+}
+
+# A second server, on --tls-port, answers the same pages over HTTPS with a self-signed
+# certificate made for this run (openssl): a browser finds it untrusted. The browser ends
+# the handshake itself; each handshake that fails is recorded as method "TLS", path
+# TLS_REFUSED_PATH.
+TLS_REFUSED_PATH = "/_tls-refused"
+
+
+def make_tls_context(folder):
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=localhost", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True, timeout=60)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+class TlsServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def get_request(self):
+        conn, address = self.socket.accept()
+        return self.context.wrap_socket(conn, server_side=True,
+                                        do_handshake_on_connect=False), address
+
+    def finish_request(self, request, client_address):
+        request.settimeout(30)
+        try:
+            request.do_handshake()
+        except (ssl.SSLError, OSError) as e:
+            Handler.recorder.record({"time": time.time(), "method": "TLS",
+                                     "path": TLS_REFUSED_PATH, "headers": [], "body": "",
+                                     "error": str(e)})
+            return
+        super().finish_request(request, client_address)
+
+
+def start_tls_server(port, folder):
+    """The HTTPS server, serving on a thread of its own."""
+    server = TlsServer((HOST, port), Handler, make_tls_context(folder))
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                     daemon=True).start()
+    return server
+
+
 def render(req, title, intro, body):
     esc = html.escape
     content_type = req.headers.get("Content-Type", "")
@@ -269,6 +374,113 @@ def render(req, title, intro, body):
            fields, forms))
 
 
+# --- Pages for new windows, late downloads and long prints ----------------------------------
+# What the end-to-end tests of kept pages drive: a page whose links open a new window and go
+# on in place, a download the server answers late, a page long enough that its PDF takes a
+# while, and a click-through address that sends the browser on to another site.
+
+def _query(req, name, default=""):
+    values = urllib.parse.parse_qs(urllib.parse.urlsplit(req.path).query).get(name)
+    return values[0] if values else default
+
+
+def _window_html(title, body, script=""):
+    return (
+        "<!DOCTYPE html><html><head><meta charset=utf-8><title>%s</title><style>"
+        "body { margin: 0; font-family: sans-serif; } a.block { display: block; width: 600px;"
+        " height: 200px; background: #e8eef6; margin-bottom: 40px; }</style><script>"
+        "addEventListener('load',function(){fetch('%s?'+encodeURIComponent(location.pathname+"
+        "location.search),{cache:'no-store'}).catch(function(){})});%s</script></head>"
+        "<body>%s</body></html>" % (html.escape(title), LOADED_PATH, script, body))
+
+
+def opener_page(req):
+    """Two blocks, 200 pixels high from the page's top left: the first opens ?window= in a
+    new window, the second (40 pixels below it) is a plain link. ?download= is a download
+    the page starts by itself once loaded, through a link to save it."""
+    esc = html.escape
+    window = _query(req, "window", "/pages/opener.html")
+    download = _query(req, "download")
+    script = ("addEventListener('load',function(){var a=document.createElement('a');"
+              "a.href=%s;a.download='';document.body.appendChild(a);a.click()})"
+              % json.dumps(download) if download else "")
+    body = ('<a class=block id=window target=_blank href="%s">Open in a new window</a>'
+            '<a class=block id=plain href="/pages/plain.html">Go on here</a>' % esc(window))
+    req._send(200, _window_html("Opener", body, script).encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def plain_page(req):
+    req._send(200, _window_html("Plain page", "<p>A plain page.</p>").encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def late_download(req):
+    """A download answered after ?wait= seconds, named ?name=, with ?size= bytes of a
+    repeated pattern."""
+    time.sleep(float(_query(req, "wait", "0")))
+    name = _query(req, "name", "late.bin")
+    size = int(_query(req, "size", "4096"))
+    body = (b"0123456789abcdef" * (size // 16 + 1))[:size]
+    req.send_response(200)
+    req.send_header("Content-Type", "application/octet-stream")
+    req.send_header("Content-Disposition", 'attachment; filename="%s"' % name.replace('"', ""))
+    req.send_header("Content-Length", str(len(body)))
+    req.send_header("Cache-Control", "no-store")
+    req.end_headers()
+    if req.command != "HEAD":
+        req.wfile.write(body)
+
+
+def long_page(req):
+    """?sections= sections of text and tables: a page whose PDF takes the engine a while."""
+    sections = int(_query(req, "sections", "200"))
+    words = ("link exchange promotion member site ranking visitor keyword listing partner "
+             "banner directory category ").split()
+    parts = []
+    for n in range(sections):
+        text = " ".join(words[(n + k) % len(words)] for k in range(120))
+        rows = "".join("<tr><td>%d.%d</td><td>%s</td><td>%s</td></tr>"
+                       % (n, r, words[r % len(words)], words[(n * r) % len(words)])
+                       for r in range(12))
+        parts.append("<h2>Section %d</h2><p>%s</p><table border=1>%s</table>" % (n, text, rows))
+    body = ('<a class=block id=plain href="/pages/plain.html">Go on here</a>' + "".join(parts))
+    req._send(200, _window_html("Long page", body).encode("utf-8"), "text/html; charset=utf-8")
+
+
+def service_links_page(req):
+    """A service page listing a member site: the first block opens ?to= in a new window
+    through the click-through address /pages/out, the second opens it directly."""
+    esc = html.escape
+    to = _query(req, "to", "/")
+    body = ('<a class=block id=out target=_blank href="/pages/out?to=%s">Visit (counted)</a>'
+            '<a class=block id=direct target=_blank href="%s">Visit</a>'
+            % (esc(urllib.parse.quote(to, safe="")), esc(to)))
+    req._send(200, _window_html("Member sites", body).encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def click_through(req):
+    """Counts the click, then sends the browser on to ?to=, as a link-exchange site does."""
+    req.send_response(302)
+    req.send_header("Location", _query(req, "to", "/"))
+    req.send_header("Content-Length", "0")
+    req.send_header("Cache-Control", "no-store")
+    req.end_headers()
+
+
+WINDOW_PAGES = {
+    "/pages/opener.html": opener_page,
+    "/pages/plain.html": plain_page,
+    "/pages/late.bin": late_download,
+    "/pages/long.html": long_page,
+    "/pages/service-links.html": service_links_page,
+    "/pages/out": click_through,
+}
+
+# --- end of the pages for new windows --------------------------------------------------------
+
+
 def parse_args(argv):
     p = argparse.ArgumentParser(description="Local stand-in of the Corvalent service.")
     p.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks a free one")
@@ -276,6 +488,9 @@ def parse_args(argv):
     p.add_argument("--delay-path", action="append", default=[], metavar="PATH",
                    help="answer requests for this path only after --delay seconds")
     p.add_argument("--delay", type=float, default=30.0, metavar="SECONDS")
+    p.add_argument("--tls-port", type=int, metavar="PORT",
+                   help="also answer over HTTPS with an untrusted certificate on this port "
+                        "(0 picks a free one), printed as \"TLS_PORT <n>\"; needs openssl")
     return p.parse_args(argv)
 
 
@@ -297,6 +512,11 @@ def main(argv=None):
         return 2
     port = server.server_address[1]
     print("PORT %d" % port, flush=True)
+    tls_folder = tls_server = None
+    if args.tls_port is not None:
+        tls_folder = tempfile.mkdtemp(prefix="corvalent-service-tls-")
+        tls_server = start_tls_server(args.tls_port, tls_folder)
+        print("TLS_PORT %d" % tls_server.server_address[1], flush=True)
     print("Demo service listening on http://%s:%d" % (HOST, port), file=sys.stderr, flush=True)
 
     def stop(signum, frame):
@@ -309,6 +529,10 @@ def main(argv=None):
         pass
     finally:
         server.server_close()
+        if tls_server:
+            tls_server.server_close()
+        if tls_folder:
+            shutil.rmtree(tls_folder, ignore_errors=True)
     return 0
 
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -15,13 +16,30 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("DialogPrompts", text); }
 
+// Runs a dialog made on the heap and deletes it. Should its parent go while the dialog's own
+// event loop runs, the dialog goes with it and counts as cancelled: one on the stack would be
+// deleted twice.
+template <class Dialog, class Answer>
+auto runDialog(Dialog* made, Answer answer) -> decltype(answer(*made, 0))
+{
+    const QPointer<Dialog> dialog(made);
+    const int result = dialog->exec();
+    if (!dialog)
+        return decltype(answer(*made, 0))();
+    const auto answered = answer(*dialog, result);
+    delete dialog;
+    return answered;
+}
+
 }
 
 std::unique_ptr<QPrinter> DialogPrompts::askPrinter(QWidget* parent)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted =
+        runDialog(new QPrintDialog(printer.get(), parent),
+                  [](QPrintDialog&, int result) { return result == QDialog::Accepted; });
+    if (!accepted)
         return nullptr;
     return printer;
 }
@@ -35,36 +53,38 @@ bool DialogPrompts::askCredentials(QWidget* parent, const QUrl& url, const QStri
                                    const QString& proxyHost, QString* user, QString* password)
 {
     const bool proxy = !proxyHost.isEmpty();
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("loginDialog"));
-    dialog.setWindowTitle(proxy ? tr("Proxy Authentication Required")
-                                : tr("Authentication Required"));
-    auto* userEdit = new QLineEdit(&dialog);
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("loginDialog"));
+    dialog->setWindowTitle(proxy ? tr("Proxy Authentication Required")
+                                 : tr("Authentication Required"));
+    auto* userEdit = new QLineEdit(dialog);
     userEdit->setObjectName(QStringLiteral("userEdit"));
-    auto* passwordEdit = new QLineEdit(&dialog);
+    auto* passwordEdit = new QLineEdit(dialog);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 
-    auto* form = new QFormLayout(&dialog);
+    auto* form = new QFormLayout(dialog);
     const QString text =
         proxy ? tr("The proxy %1 asks for a user name and password (%2) to open %3.")
                     .arg(proxyHost, realm, url.host())
               : tr("%1 asks for a user name and password (%2).").arg(url.host(), realm);
-    auto* message = new QLabel(text, &dialog);
+    auto* message = new QLabel(text, dialog);
     message->setTextFormat(Qt::PlainText);
     form->addRow(message);
     form->addRow(tr("User name:"), userEdit);
     form->addRow(tr("Password:"), passwordEdit);
     form->addRow(buttons);
 
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *user = userEdit->text();
-    *password = passwordEdit->text();
-    return true;
+    return runDialog(dialog, [&](QDialog&, int result) {
+        if (result != QDialog::Accepted)
+            return false;
+        *user = userEdit->text();
+        *password = passwordEdit->text();
+        return true;
+    });
 }
 
 bool DialogPrompts::askCertificateException(QWidget* parent, const QUrl& url,
@@ -73,7 +93,10 @@ bool DialogPrompts::askCertificateException(QWidget* parent, const QUrl& url,
     const QString text =
         tr("The certificate of %1 is not trusted:\n%2\n\nGo on to this site anyway?")
             .arg(url.host(), description);
-    return QMessageBox::question(parent, tr("Certificate Error"), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Certificate Error"), text,
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    return runDialog(box, [](QMessageBox& answered, int) {
+        return answered.clickedButton() == answered.button(QMessageBox::Yes);
+    });
 }

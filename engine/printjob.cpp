@@ -44,6 +44,7 @@ void PrintJob::start(QWebEnginePage* page, QWidget* promptParent,
     page_ = page;
     connect(page, &QWebEnginePage::loadStarted, goneElsewhere_, qOverload<>(&QTimer::start));
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &PrintJob::abandon);
+    pdfAsked_.start();
     if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
         filePath_ = printer_->outputFileName();
         connect(page, &QWebEnginePage::pdfPrintingFinished, this,
@@ -71,14 +72,17 @@ void PrintJob::stopPage(QWebEnginePage* page)
 
 void PrintJob::waitUntilPdfMade()
 {
-    if (!printing())
+    const auto takingUp = [this] {
+        return pdfAsked_.isValid() && pdfAsked_.elapsed() < kEngineTakesUpMs;
+    };
+    if (!printing() && !takingUp())
         return;
     // Not an event loop of its own: an application quitting meanwhile would end it early.
     QTimer wakeUp;
-    wakeUp.start(50);
+    wakeUp.start(10);
     QElapsedTimer waited;
     waited.start();
-    while (printing() && waited.elapsed() < kGoneElsewhereMs)
+    while ((printing() && waited.elapsed() < kGoneElsewhereMs) || takingUp())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents
                                         | QEventLoop::ExcludeUserInputEvents);
 }
@@ -87,7 +91,8 @@ void PrintJob::abandon()
 {
     if (!busy_ || !page_)
         return;
-    qCInfo(lcEngine) << "print abandoned: the page went elsewhere or lost its renderer";
+    qCInfo(lcEngine)
+        << "print abandoned: the page went elsewhere, lost its renderer or was given up";
     finish(false);
 }
 

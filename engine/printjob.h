@@ -9,6 +9,7 @@
 // next Print always works. A page stopped while the engine makes its PDF brings the whole
 // program down in the engine, and so does a page deleted meanwhile: the pane holds a Stop
 // back until the job is over (printing()), and lets the job end before it deletes the page.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -24,6 +25,9 @@ class PrintJob : public QObject {
     Q_OBJECT
 public:
     static constexpr int kGoneElsewhereMs = 10000;
+    // The engine fails hard when the page goes in the first moments after it was asked for
+    // the PDF, even for a job given up: seen here within 5 ms, never after 10 ms.
+    static constexpr int kEngineTakesUpMs = 100;
 
     // The prompts are not owned and must outlive the job.
     explicit PrintJob(EnginePrompts* prompts, QObject* parent = nullptr);
@@ -33,17 +37,19 @@ public:
     // and the page may change meanwhile: printable says whether there is still a document
     // to print when the user has answered.
     void start(QWebEnginePage* page, QWidget* promptParent, const std::function<bool()>& printable);
-    // The page went elsewhere or lost its renderer: the engine reports no job it had not
-    // finished.
+    // The page went elsewhere or lost its renderer (the engine reports no job it had not
+    // finished), or the user gives the print up: the job ends now, unprinted.
     void abandon();
     bool busy() const { return busy_; }
     // The engine is making the page's PDF for this job.
     bool printing() const { return busy_ && page_; }
+    bool printingPage(const QWebEnginePage* page) const { return printing() && page_ == page; }
     // Stops the page: at once, or as soon as the job is over while the engine makes this
     // page's PDF.
     void stopPage(QWebEnginePage* page);
-    // Lets the engine finish the PDF it is making, for at most kGoneElsewhereMs: the page
-    // must not go meanwhile. Input to the windows waits until then.
+    // Lets the engine finish the PDF it is making, for at most kGoneElsewhereMs, and lets it
+    // take up the last one asked for, given up or not, for kEngineTakesUpMs: the page must not
+    // go meanwhile. Input to the windows waits until then.
     void waitUntilPdfMade();
 
 signals:
@@ -59,6 +65,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QPointer<QWebEnginePage> page_;
     QString filePath_;
+    // Since the engine was last asked for a PDF.
+    QElapsedTimer pdfAsked_;
     // Counts the jobs, so that an answer for an abandoned one is not taken for the next.
     quint64 job_ = 0;
     bool busy_ = false;

@@ -44,6 +44,11 @@ public:
     virtual void Refresh() = 0;
     // Prints the shown page after the print prompt; does nothing without a document.
     virtual void PrintWithPrompt() = 0;
+    // A print is under way past its prompt (the engine makes the page's PDF): release()
+    // now would lose it.
+    virtual bool isPrinting() const = 0;
+    // Gives the print under way up: nothing is printed, no PDF file is written.
+    virtual void cancelPrint() = 0;
     virtual bool hasDocument() const = 0;
     // From loadStarted until loadFinished: a load is under way that Stop would end.
     virtual bool isLoading() const = 0;
@@ -104,6 +109,8 @@ signals:
     void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
+    // A print is over: printed, failed or given up.
+    void printFinished();
     // A new window the user opened in another pane has opened here.
     void windowArrived();
     // The page's context menu is opening (a right click, the Menu key, Shift+F10);

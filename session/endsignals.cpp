@@ -1,6 +1,7 @@
 #include "session/endsignals.h"
 #include "session/logging.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -45,9 +46,6 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
-    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
-
     struct sigaction action = {};
     action.sa_handler = onEndSignal;
     action.sa_flags = SA_RESTART;
@@ -63,6 +61,16 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
         }
         g_handled[i] = sigaction(kSignals[i], &action, &g_previous[i]) == 0;
     }
+    if (QCoreApplication::instance())
+        listen();
+}
+
+void EndSignals::listen()
+{
+    if (notifier_ || g_pipe[0] < 0)
+        return;
+    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
 }
 
 EndSignals::~EndSignals()

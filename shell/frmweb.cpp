@@ -20,6 +20,7 @@
 #include "platform/twips.h"
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
+#include "shell/printwait.h"
 #include "tools/sitequeries.h"
 
 #include <QAction>
@@ -86,7 +87,8 @@ frmWeb::frmWeb(files::Folders folders, QString serviceHome, PaneFactory makePane
       Label1(named(new QLabel(QStringLiteral("Address:"), picboxAddress), "Label1")),
       WebFindBar(new FindBar(Web)), Web2FindBar(new FindBar(Web2)), folders_(std::move(folders)),
       serviceHome_(std::move(serviceHome)), shell_(shell), dialogs_(dialogs),
-      lockKeys_(new LockKeys(this)), downloads_(std::make_unique<DownloadsWindow>(shell))
+      lockKeys_(new LockKeys(this)), downloads_(std::make_unique<DownloadsWindow>(shell)),
+      printWait_(new PrintWait(this, {Web, Web2}, this))
 {
     setObjectName(QStringLiteral("frmWeb"));
     setWindowTitle(QString::fromLatin1(browsing::kCaption));
@@ -546,10 +548,11 @@ void frmWeb::changeEvent(QEvent* event)
 
 // The process goes on while a dialog stays open; the panes stop and let go of their
 // pages now, so nothing keeps loading behind a closed window. A running download is
-// cancelled only when the user agrees; otherwise the window stays.
+// cancelled only when the user agrees; otherwise the window stays. A print under way holds
+// the close until it is over (or given up), and the window then closes by itself.
 void frmWeb::closeEvent(QCloseEvent* event)
 {
-    if (!downloads_->mayExit(this)) {
+    if (!downloads_->mayExit(this) || printWait_->holdsClose()) {
         event->ignore();
         return;
     }
@@ -558,5 +561,6 @@ void frmWeb::closeEvent(QCloseEvent* event)
         Web->release();
         Web2->release();
         downloads_->close();
+        emit closed();
     }
 }

@@ -18,6 +18,7 @@ class DialogWindows;
 class DownloadsWindow;
 class FindBar;
 class LockKeys;
+class PrintWait;
 class QAction;
 class QLabel;
 class QMenu;
@@ -89,6 +90,12 @@ public:
     const QString& serviceHome() const { return serviceHome_; }
     // The Downloads window: a top-level window of its own, shown by the next download.
     DownloadsWindow* downloads() const { return downloads_.get(); }
+    // Holds the window's close while a pane prints.
+    PrintWait* printWait() const { return printWait_; }
+
+signals:
+    // The window has closed: its panes have let go of their pages.
+    void closed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -138,6 +145,7 @@ private:
     browsing::Commands* commands_;
     browsing::PageEvents* pageEvents_;
     std::unique_ptr<DownloadsWindow> downloads_;
+    PrintWait* printWait_;
     // Keys in no menu that are the window's only at times, with the test for it.
     QList<QPair<QAction*, std::function<bool()>>> conditionalKeys_;
 };

@@ -36,7 +36,9 @@ public:
     virtual GtkWidget* widget() = 0;
 
     virtual void load(const QUrl& url) = 0;
-    // A POST of body to an http or https url, with these request headers.
+    // A POST of body, form-encoded (application/x-www-form-urlencoded), to an http or https
+    // url. The body goes as a form sends it; the only header a form can send is its content
+    // type, which Navigate2 makes sure of.
     virtual void post(const QUrl& url, const QByteArray& body, const HeaderList& headers) = 0;
     // The address of the top-level document; empty before the first load.
     virtual QUrl url() const = 0;
@@ -46,6 +48,12 @@ public:
     virtual void Refresh() = 0;
     // Prints the shown page after the print prompt; does nothing without a document.
     virtual void PrintWithPrompt() = 0;
+    // A print is under way past its prompt (the engine makes the page's pages): release()
+    // now would lose it.
+    virtual bool isPrinting() const = 0;
+    // Gives the print under way up: nothing is printed, no PDF file is written once the
+    // pane lets go of its page.
+    virtual void cancelPrint() = 0;
     virtual bool hasDocument() const = 0;
     // From loadStarted until loadFinished of the page on screen: a load is under way that
     // Stop would end.
@@ -78,7 +86,9 @@ public:
     Status Navigate(const QString& address);
     // A POST of postData to url; headers holds "Name: value" lines ended by CR LF. Flags
     // and target frame are taken as the component took them (0 and "") and not used. An
-    // address that cannot take a post is refused with a failure, and nothing is sent.
+    // address that cannot take a post is refused with a failure, and nothing is sent; so is
+    // a post whose header lines ask for more than a form sends (any header but Content-Type,
+    // or a content type other than application/x-www-form-urlencoded).
     Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
                      const QByteArray& postData, const QString& headers);
     // url(), fully encoded: plain ASCII, so it can always be posted.
@@ -107,6 +117,10 @@ Q_SIGNALS:
     void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
+    // A print is over, once: printed, cancelled at its prompt, given up, or lost. notPrinted
+    // says why a print the user asked for was not printed (its page closed or stopped
+    // working meanwhile, say), for the status bar; it is empty otherwise.
+    void printFinished(const QString& notPrinted);
     // A new window the user opened in another pane has opened here.
     void windowArrived();
     // The page's context menu is opening (a right click, the Menu key, Shift+F10);

@@ -8,6 +8,7 @@ namespace printdialog {
 bool ask(GtkWindow* parent, WebKitPrintOperation* operation)
 {
     GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
+    gtk_widget_set_name(dialog, "printDialog");
     GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
     // What the engine does itself when it lays out the pages.
     gtk_print_unix_dialog_set_manual_capabilities(

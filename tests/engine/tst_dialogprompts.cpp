@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +180,39 @@ private slots:
         QVERIFY2(labels.contains(message), qPrintable(labels.join(" / ")));
         QCOMPARE(user, QStringLiteral("user"));
         QCOMPARE(password, QStringLiteral("secret"));
+    }
+
+    // A prompt's parent may go while the prompt waits for its answer: the prompt goes with
+    // it and counts as cancelled.
+    void aPromptWhoseParentGoesIsCancelled_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("print dialog") << "print dialog";
+        QTest::newRow("password prompt") << "password prompt";
+        QTest::newRow("certificate question") << "certificate question";
+    }
+    void aPromptWhoseParentGoesIsCancelled()
+    {
+        QFETCH(QString, prompt);
+        auto* parent = new QWidget;
+        parent->show();
+        ModalDriver driver;
+        driver.then([parent](QWidget* w) { return w->parentWidget() == parent; },
+                    [parent](QWidget*) { delete parent; });
+        bool answered = true;
+        if (prompt == "print dialog") {
+            answered = prompts_.askPrinter(parent) != nullptr;
+        } else if (prompt == "password prompt") {
+            QString user;
+            QString password;
+            answered = prompts_.askCredentials(parent, QUrl("http://site.example/"), "Realm",
+                                               QString(), &user, &password);
+        } else {
+            answered = prompts_.askCertificateException(parent, QUrl("https://site.example/"),
+                                                        QStringLiteral("self-signed"));
+        }
+        QVERIFY(driver.finished());
+        QVERIFY(!answered);
     }
 };
 

@@ -17,16 +17,32 @@
 
 namespace {
 
-// Counts the print prompts and answers each with a cancel.
+// Counts the print prompts and answers each with a cancel, or with a PDF file when a path
+// is set.
 class CountingPrompts : public NoPrompts {
 public:
     int printersAsked = 0;
+    QString pdfPath;
     std::unique_ptr<QPrinter> askPrinter(QWidget* parent) override
     {
         ++printersAsked;
-        return NoPrompts::askPrinter(parent);
+        if (pdfPath.isEmpty())
+            return NoPrompts::askPrinter(parent);
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfPath);
+        return printer;
     }
 };
+
+// A page of some hundred sheets.
+QByteArray longPage()
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 3000; ++i)
+        html += "<p>Paragraph " + QByteArray::number(i) + " of a long page to print.</p>";
+    return html + "</body></html>";
+}
 
 WebEnginePane* engine(BrowserPane* pane) { return static_cast<WebEnginePane*>(pane); }
 
@@ -44,6 +60,7 @@ private slots:
         server_.setPage("/page", "<html><body>first page</body></html>");
         server_.setPage("/second", "<html><body>second page</body></html>");
         server_.setPage("/post", "<html><body>posted</body></html>");
+        server_.setPage("/long", longPage());
         server_.setResponse("/slow",
                             {200, "text/html", "<html><body>late</body></html>", {}, 60000});
         window_ = std::make_unique<QWidget>();
@@ -89,6 +106,12 @@ protected:
         return ::kill(pid_t(pid), SIGKILL) == 0 && terminated.wait(10000);
     }
     int printJobsStarted(BrowserPane*) const override { return prompts_.printersAsked; }
+    void printToFile(BrowserPane* pane) override
+    {
+        prompts_.pdfPath = profileDir_.filePath(QStringLiteral("contract.pdf"));
+        pane->PrintWithPrompt();
+        prompts_.pdfPath.clear();
+    }
     void resetDriver() override
     {
         prompts_ = CountingPrompts();

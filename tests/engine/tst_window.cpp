@@ -1,6 +1,7 @@
 // The real main window on real Qt WebEngine panes, against a loopback server.
 #include "account/credentials.h"
 #include "account/scrambler.h"
+#include "browsing/commands.h"
 #include "core/codepage.h"
 #include "engine/enginesetup.h"
 #include "engine/webenginepane.h"
@@ -11,6 +12,7 @@
 #include "resources/pictures.h"
 #include "shell/dialogwindows.h"
 #include "shell/frmweb.h"
+#include "shell/printwait.h"
 #include "support/enginewindow.h"
 #include "support/javascript.h"
 #include "support/noprompts.h"
@@ -19,8 +21,11 @@
 #include "tools/sitequeries.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +45,28 @@ public:
         return true;
     }
 };
+
+// Answers the print prompt with a PDF file.
+class PdfPrompts : public NoPrompts {
+public:
+    QString pdfPath;
+    std::unique_ptr<QPrinter> askPrinter(QWidget*) override
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfPath);
+        return printer;
+    }
+};
+
+// A page of a few hundred sheets, whose PDF takes the engine seconds to make.
+QByteArray longPage()
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 6000; ++i)
+        html += "<p>Paragraph " + QByteArray::number(i) + " of a long page to print.</p>";
+    return html + "</body></html>";
+}
 
 QByteArray scrambledCredentials(const QString& user, const QString& password)
 {
@@ -89,6 +116,7 @@ private slots:
                         "</body></html>");
         server_.setPage("/more", "<html><body>more of the service</body></html>");
         server_.setPage("/ca/features/findAddNewLinks.cfm", "<html><body>links</body></html>");
+        server_.setPage("/long", longPage());
         profile_ = createProfile(profileDir_.path(), this);
     }
     void init()
@@ -138,23 +166,34 @@ private slots:
     }
 
     // A service page's link that opens a new window: to another site (a member site) it opens
-    // in the site browser, which comes to the front with its address; to the service itself
+    // in the site browser, which comes to the front with its address, also when the link is
+    // the service's own click-through address that redirects there; to the service itself
     // it stays in the service pane.
     void newWindowsFromTheServiceOpenWhereTheyBelong_data()
     {
         QTest::addColumn<bool>("otherSite");
-        QTest::newRow("a member site") << true;
-        QTest::newRow("the service itself") << false;
+        QTest::addColumn<bool>("clickThrough");
+        QTest::newRow("a member site") << true << false;
+        QTest::newRow("a member site through a click-through address") << true << true;
+        QTest::newRow("the service itself") << false << false;
+        QTest::newRow("the service itself through a click-through address") << false << true;
     }
     void newWindowsFromTheServiceOpenWhereTheyBelong()
     {
         QFETCH(bool, otherSite);
+        QFETCH(bool, clickThrough);
         // Another site: another host name for this same server.
         QUrl target = server_.url(otherSite ? "/member" : "/more");
         if (otherSite)
             target.setHost(QStringLiteral("localhost"));
+        QUrl link = target;
+        if (clickThrough) {
+            link = server_.url("/out");
+            server_.setResponse("/out",
+                                {302, "text/plain", "", {{"Location", target.toEncoded()}}});
+        }
         server_.setPage("/service-links",
-                        "<html><body style=\"margin:0\"><a href=\"" + target.toEncoded()
+                        "<html><body style=\"margin:0\"><a href=\"" + link.toEncoded()
                             + "\" target=\"_blank\" style=\"display:block;width:100vw;"
                               "height:100vh\">member</a></body></html>");
         writeFile("setInit.txt", server_.url("/service-links").toString().toLatin1());
@@ -164,7 +203,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(service->hasDocument(), 20000);
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 
-        const QString path = otherSite ? "/member" : "/more";
+        // Clicked until the window asks for the link's address: one window only.
+        const QString path = clickThrough ? "/out" : otherSite ? "/member" : "/more";
         for (int clicks = 0; server_.requestsFor(path).isEmpty() && clicks < 20; ++clicks) {
             QTest::mouseClick(service->view()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
             (void)QTest::qWaitFor([&] { return !server_.requestsFor(path).isEmpty(); }, 500);
@@ -177,6 +217,7 @@ private slots:
             QCOMPARE(site->LocationURL(), opened);
             QCOMPARE(service->LocationURL(), server_.url("/service-links").toString());
             QTRY_COMPARE(w.Urlbox->count(), 1);
+            QCOMPARE(w.Urlbox->itemText(0), opened);
             QTRY_COMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(service->LocationURL(), opened, 20000);
@@ -302,6 +343,47 @@ private slots:
         QCOMPARE(q.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
         QCOMPARE(w.Urlbox->text(), QStringLiteral("http://a.example/p?x=1&y=2"));
+    }
+
+    void exitWhileAPdfIsMadeWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("until the PDF is written") << false;
+        QTest::newRow("given up") << true;
+    }
+    // File > Exit while the engine makes the page's PDF: the window stays, says so, and
+    // closes by itself once the PDF is written; "Exit Without Printing" closes it at once.
+    void exitWhileAPdfIsMadeWaitsForIt()
+    {
+        QFETCH(bool, givenUp);
+        QTemporaryDir printed;
+        PdfPrompts prompts;
+        prompts.pdfPath = printed.filePath("page.pdf");
+        app_->promptsInUse = &prompts;
+        writeFile("setHomepage.txt", server_.url("/long").toString().toLatin1());
+        frmWeb& w = start();
+        QSignalSpy siteDone(w.Web, &BrowserPane::documentLoaded);
+        QTRY_COMPARE_WITH_TIMEOUT(siteDone.size(), 1, 20000);
+
+        w.Web->PrintWithPrompt();
+        QVERIFY(w.Web->isPrinting());
+        w.commands()->mnuExit_Click();
+        QVERIFY(w.isVisible());
+        QMessageBox* notice = w.printWait()->notice();
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(!QFileInfo::exists(prompts.pdfPath));
+
+        if (givenUp) {
+            notice->buttons().first()->click();
+            QVERIFY(!w.isVisible());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
+            QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+        }
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!w.Web->isPrinting());
+        QVERIFY(!static_cast<WebEnginePane*>(w.Web)->page());
     }
 };
 

@@ -24,6 +24,8 @@ protected:
                 load(fake, call.mid(5).chopped(1), arrived(fake->posts[servedPosts_++]));
             else if (call == "Refresh" && !fake->LocationURL().isEmpty())
                 load(fake, fake->LocationURL());
+            else if (call == "PrintWithPrompt" && fake->isPrinting())
+                fake->firePrintFinished();
         }
     }
     void settle(BrowserPane*) override { QCoreApplication::processEvents(); }
@@ -44,6 +46,12 @@ protected:
     int printJobsStarted(BrowserPane* pane) const override
     {
         return static_cast<FakePane*>(pane)->printJobs;
+    }
+    void printToFile(BrowserPane* pane) override
+    {
+        auto* fake = static_cast<FakePane*>(pane);
+        fake->PrintWithPrompt();
+        fake->setPrinting(fake->hasDocument());
     }
     void resetDriver() override
     {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -26,24 +27,43 @@ int signalNumber(const QString& name)
     return 0;
 }
 
-// --child [ignore:<SIG>] <SIG>...: raises the signals one after the other, then runs the
-// event loop until the first that was received arrives there: prints "received <n>" and
-// exits 0. Nothing in 10 s: prints "nothing received".
+void raiseAll(const QStringList& names)
+{
+    for (const QString& name : names)
+        std::raise(signalNumber(name));
+}
+
+// --child [early] [ignore:<SIG>] <SIG>...: raises the signals one after the other, then runs
+// the event loop until the first that was received arrives there: prints "received <n>" and
+// exits 0. Nothing in 10 s: prints "nothing received". With "early", the signals are caught
+// and raised before the application object exists, as at the very start of the program.
 int childMain(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(2);
-    if (!args.isEmpty() && args.first().startsWith(QLatin1String("ignore:"))) {
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool early = !args.isEmpty() && args.first() == QLatin1String("early");
+    if (early)
+        args.removeFirst();
+    if (!args.isEmpty() && args.first().startsWith(QLatin1String("ignore:")))
         std::signal(signalNumber(args.takeFirst().mid(7)), SIG_IGN);
+    std::unique_ptr<session::EndSignals> endSignals;
+    if (early) {
+        endSignals = std::make_unique<session::EndSignals>();
+        raiseAll(args);
     }
-    session::EndSignals endSignals;
-    QObject::connect(&endSignals, &session::EndSignals::received, &app, [](int number) {
+    QCoreApplication app(argc, argv);
+    if (early) {
+        endSignals->listen();
+    } else {
+        endSignals = std::make_unique<session::EndSignals>();
+        raiseAll(args);
+    }
+    QObject::connect(endSignals.get(), &session::EndSignals::received, &app, [](int number) {
         std::printf("received %d\n", number);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
-    for (const QString& name : std::as_const(args))
-        std::raise(signalNumber(name));
     QTimer::singleShot(10000, &app, [] {
         std::printf("nothing received\n");
         QCoreApplication::quit();
@@ -120,6 +140,11 @@ private slots:
             << 0;
         QTest::newRow("SIGINT ignored at start, then SIGTERM twice")
             << QStringList{"ignore:INT", "INT", "TERM", "TERM"} << "" << int(SIGTERM);
+        // At the very start of the program, before its application object exists.
+        QTest::newRow("SIGTERM before the application") << QStringList{
+            "early", "TERM"} << "received 15\n" << 0;
+        QTest::newRow("SIGHUP, then SIGINT before the application")
+            << QStringList{"early", "HUP", "INT"} << "" << int(SIGINT);
     }
     void theFirstSignalIsHeardTheSecondEndsTheProcess()
     {

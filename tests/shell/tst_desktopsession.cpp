@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +135,83 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(running->cancels, settles == SettlingDownload::Settles::Never ? 2 : 1);
+    }
+
+    // A signal that comes while a dialog runs an event loop of its own (a page's alert, the
+    // print dialog, a prompt, a menu): the dialog is cancelled, and the windows close only once
+    // its loop has returned. Closing them under it would delete a dialog of the pane (its
+    // parent) inside that loop.
+    void endWaitsForADialogsOwnEventLoop_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("a message box (a page's alert or confirm, a question)") << "message box";
+        QTest::newRow("a dialog (the print dialog, a password prompt)") << "dialog";
+        QTest::newRow("a menu") << "menu";
+        QTest::newRow("a message box over a dialog") << "message box over a dialog";
+    }
+    void endWaitsForADialogsOwnEventLoop()
+    {
+        QFETCH(QString, dialog);
+        frmWeb& w = shownWindow();
+        QWidget* pane = f_->web->widget();
+        DesktopSession session(w, 1s);
+        QSignalSpy ended(&session, &DesktopSession::ended);
+        QStringList returned;
+        const auto returnedWhile = [&](const QString& what, int result) {
+            returned << QStringLiteral("%1 %2, %3")
+                            .arg(what)
+                            .arg(result)
+                            .arg(f_->web->released() || ended.count() ? "ended" : "running");
+        };
+        const auto runMessageBox = [&] {
+            QTimer::singleShot(0, &session, &DesktopSession::end);
+            QMessageBox box(QMessageBox::Question, "Question", "Go on?",
+                            QMessageBox::Yes | QMessageBox::No, pane);
+            returnedWhile("message box", box.exec());
+        };
+        if (dialog == "message box") {
+            runMessageBox();
+        } else if (dialog == "dialog" || dialog == "message box over a dialog") {
+            QDialog outer(pane);
+            QTimer::singleShot(0, &outer, [&] {
+                if (dialog == "dialog")
+                    session.end();
+                else
+                    runMessageBox();
+            });
+            returnedWhile("dialog", outer.exec());
+        } else {
+            QMenu menu(pane);
+            menu.addAction("Entry");
+            QTimer::singleShot(0, &session, &DesktopSession::end);
+            returnedWhile("menu", menu.exec(pane->mapToGlobal(QPoint(5, 5))) != nullptr);
+        }
+        const QStringList expected =
+            dialog == "message box over a dialog"
+                ? QStringList{"message box 0, running", "dialog 0, running"}
+                : QStringList{dialog + " 0, running"};
+        QCOMPARE(returned, expected);
+        QVERIFY(session.isEnding());
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(f_->web->released());
+        QVERIFY(f_->web2->released());
+    }
+
+    // Before the main window shows (the login's unscrambling lets events through during
+    // start-up): it closes unshown, its panes stop, and the end is over for the caller to see.
+    void endBeforeTheWindowShowsClosesItUnshown()
+    {
+        frmWeb& w = f_->start();
+        DesktopSession session(w, 1s);
+        QSignalSpy ended(&session, &DesktopSession::ended);
+        QVERIFY(!session.hasEnded());
+        session.end();
+        QVERIFY(session.hasEnded());
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(f_->web->released());
+        QVERIFY(f_->web2->released());
     }
 
     void bringForwardShowsTheMainWindow_data()

@@ -51,6 +51,19 @@ void FakePane::PrintWithPrompt()
         ++printJobs;
 }
 
+void FakePane::cancelPrint()
+{
+    calls << QStringLiteral("cancelPrint");
+    if (printing_)
+        firePrintFinished();
+}
+
+void FakePane::firePrintFinished()
+{
+    printing_ = false;
+    emit printFinished();
+}
+
 void FakePane::findText(const QString& text, bool backward)
 {
     calls << (backward ? QStringLiteral("findText(%1, backward)") : QStringLiteral("findText(%1)"))
@@ -65,6 +78,8 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
+    if (printing_)
+        firePrintFinished();
 }
 
 void FakePane::clearCalls()

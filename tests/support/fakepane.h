@@ -30,6 +30,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override { return printing_; }
+    void cancelPrint() override;
     bool hasDocument() const override { return hasDocument_; }
     bool isLoading() const override { return loading_; }
     void release() override;
@@ -42,7 +44,7 @@ public:
 
     // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
     // in the real pane), "post(<url>)" (both fully encoded),
-    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release",
+    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "cancelPrint", "release",
     // "findText(<text>)", "findText(<text>, backward)", "stopFinding".
     QStringList calls;
     QList<Post> posts;
@@ -51,6 +53,9 @@ public:
 
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
+    // A print under way: until firePrintFinished, or cancelPrint.
+    void setPrinting(bool printing) { printing_ = printing; }
+    void firePrintFinished();
     bool released() const { return released_; }
     // Where new windows to addresses outside the service's site go, when set.
     BrowserPane* offSiteWindows() const { return offSiteWindows_; }
@@ -88,6 +93,7 @@ private:
     bool hasDocument_ = false;
     bool released_ = false;
     bool loading_ = false;
+    bool printing_ = false;
     qreal zoom_ = 1.0;
     int reservedTop_ = 0;
     QPointer<BrowserPane> offSiteWindows_;

@@ -5,8 +5,10 @@
 #include "support/javascript.h"
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
+#include "support/sessionbus.h"
 #include "support/webprocesses.h"
-#include "viewhost.h"
+#include "webkit/webcontext.h"
+#include "webkit/webkitpane.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,12 +117,12 @@ private:
 
     QTemporaryDir profileDir;
     QTemporaryDir filesDir;
-    WebKitWebContext* context = nullptr;
-    DownloadRouter* router = nullptr;
+    PrivateSessionBus bus;
+    std::unique_ptr<WebContext> context;
     RecordingServer server;
     ScriptedPrompts prompts;
     GtkWidget* window = nullptr;
-    ViewHost* host = nullptr;
+    WebKitPane* pane = nullptr;
     QString pdftotext;
     QString pdfinfo;
 };
@@ -132,15 +134,8 @@ void tst_PrintJob::initTestCase()
     if (pdftotext.isEmpty() || pdfinfo.isEmpty())
         QSKIP("poppler-utils is not installed");
     QVERIFY(profileDir.isValid() && filesDir.isValid());
-    const QByteArray data = QFile::encodeName(profileDir.filePath("data"));
-    const QByteArray cache = QFile::encodeName(profileDir.filePath("cache"));
-    WebKitWebsiteDataManager* manager =
-        webkit_website_data_manager_new("base-data-directory", data.constData(),
-                                        "base-cache-directory", cache.constData(), nullptr);
-    context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    router = new DownloadRouter(context, this);
+    bus.startForThisProcess();
+    context = std::make_unique<WebContext>(profileDir.path());
     QVERIFY(server.listen());
     server.setPage("/print",
                    "<html><body><h1>Reciprocal links keep their words</h1>"
@@ -153,8 +148,7 @@ void tst_PrintJob::initTestCase()
 
 void tst_PrintJob::cleanupTestCase()
 {
-    delete router;
-    g_clear_object(&context);
+    context.reset();
 }
 
 void tst_PrintJob::init()
@@ -162,23 +156,23 @@ void tst_PrintJob::init()
     prompts = ScriptedPrompts();
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    host = new ViewHost(context, &prompts, router);
-    gtk_container_add(GTK_CONTAINER(window), host->widget());
+    pane = new WebKitPane(context.get(), &prompts);
+    gtk_container_add(GTK_CONTAINER(window), pane->widget());
     gtk_widget_show(window);
-    QTRY_VERIFY(gtk_widget_get_mapped(GTK_WIDGET(host->view())));
+    QTRY_VERIFY(gtk_widget_get_mapped(GTK_WIDGET(pane->view())));
 }
 
 void tst_PrintJob::cleanup()
 {
-    delete host;
-    host = nullptr;
+    delete pane;
+    pane = nullptr;
     gtk_widget_destroy(window);
 }
 
 void tst_PrintJob::loadPage(const QString& path)
 {
-    QSignalSpy loaded(host, &BrowserPane::documentLoaded);
-    host->load(server.url(path));
+    QSignalSpy loaded(pane, &BrowserPane::documentLoaded);
+    pane->load(server.url(path));
     QVERIFY(loaded.wait(kWait));
 }
 
@@ -205,7 +199,7 @@ void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess()
     QFETCH(QString, end);
     QFETCH(QStringList, events);
     loadPage("/long");
-    WebKitWebView* view = host->view();
+    WebKitWebView* view = pane->view();
     const QString pdf = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
     printToFile(operation, pdf);
@@ -213,13 +207,13 @@ void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess()
     log.watch(operation, view);
     webkit_print_operation_print(operation);
     if (end == "view")
-        host->release();
+        pane->release();
     else
         webkit_web_view_terminate_web_process(view);
     QTRY_COMPARE(log.events, events);
     QVERIFY(!QFileInfo::exists(pdf));
     g_signal_handlers_disconnect_by_data(operation, &log);
-    if (host->view())
+    if (pane->view())
         g_signal_handlers_disconnect_by_data(view, &log);
     g_object_unref(operation);
 }
@@ -228,7 +222,7 @@ void tst_PrintJob::engineOperationEndsWithItsViewOrWebProcess()
 // "web-view" takes a reference from the view: the job keeps its own weak pointer instead.
 void tst_PrintJob::engineOperationsViewPropertyTakesAReference()
 {
-    WebKitWebView* view = host->view();
+    WebKitWebView* view = pane->view();
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
     const guint before = G_OBJECT(view)->ref_count;
     WebKitWebView* got = nullptr;
@@ -259,15 +253,15 @@ void tst_PrintJob::printWritesAPdfWhoseTextIsText()
         printToFile(operation, pdf, landscape);
         return true;
     };
-    QSignalSpy finished(host->printJob, &PrintJob::finished);
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
 
-    host->PrintWithPrompt();
-    QVERIFY(host->printJob->printing());
-    host->PrintWithPrompt();
+    pane->PrintWithPrompt();
+    QVERIFY(pane->isPrinting());
+    pane->PrintWithPrompt();
     QCOMPARE(prompts.printsAsked, 1);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
-    QCOMPARE(finished.first().at(0).toBool(), true);
-    QVERIFY(!host->printJob->busy());
+    QCOMPARE(finished.first().at(0).toString(), QString());
+    QVERIFY(!pane->isPrinting());
     const QString words = pdfText(pdf);
     QVERIFY2(words.contains("Reciprocal links keep their words"), qPrintable(words));
     QVERIFY2(words.contains("Corvalent partner report"), qPrintable(words));
@@ -277,10 +271,10 @@ void tst_PrintJob::printWritesAPdfWhoseTextIsText()
     QCOMPARE(size.captured(1).toDouble() > size.captured(2).toDouble(), landscape);
 
     prompts.print = nullptr;
-    host->PrintWithPrompt();
+    pane->PrintWithPrompt();
     QCOMPARE(prompts.printsAsked, 2);
     QCOMPARE(finished.size(), 2);
-    QCOMPARE(finished.last().at(0).toBool(), false);
+    QCOMPARE(finished.last().at(0).toString(), QString());
 }
 
 // window.print() takes the same way as the Print command, once the page's request is over.
@@ -292,12 +286,12 @@ void tst_PrintJob::pagePrintRequestAsksThePrompt()
         printToFile(operation, pdf);
         return true;
     };
-    QSignalSpy finished(host->printJob, &PrintJob::finished);
-    QVERIFY(evaluateJavaScriptSync(host->view(), QStringLiteral("window.print(); 1"), kWait));
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
+    QVERIFY(evaluateJavaScriptSync(pane->view(), QStringLiteral("window.print(); 1"), kWait));
     QTRY_COMPARE(prompts.printsAsked, 1);
     QCOMPARE(prompts.parents, QList<GtkWindow*>{GTK_WINDOW(window)});
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
-    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(finished.first().at(0).toString(), QString());
     QVERIFY2(pdfText(pdf).contains("Corvalent partner report"), qPrintable(pdfText(pdf)));
 }
 
@@ -333,37 +327,36 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
         printToFile(operation, pdf);
         return true;
     };
-    QSignalSpy finished(host->printJob, &PrintJob::finished);
-    host->PrintWithPrompt();
-    QVERIFY(host->printJob->printing());
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
+    pane->PrintWithPrompt();
+    QVERIFY(pane->isPrinting());
 
     if (interruption == "Stop") {
-        host->Stop();
+        pane->Stop();
     } else if (interruption == "a navigation") {
         // To another site, so that another web process may take over.
         QUrl elsewhere = server.url("/second");
         elsewhere.setHost(QStringLiteral("localhost"));
-        host->load(elsewhere);
+        pane->load(elsewhere);
     } else if (interruption == "web process ended") {
-        webkit_web_view_terminate_web_process(host->view());
+        webkit_web_view_terminate_web_process(pane->view());
     } else if (interruption == "web process killed") {
         const QList<qint64> processes = webprocesses::running();
         QVERIFY(!processes.isEmpty());
         for (const qint64 pid : processes)
             ::kill(pid_t(pid), SIGKILL);
     } else if (interruption == "view released") {
-        host->release();
+        pane->release();
     } else {
-        host->printJob->giveUp();
+        pane->cancelPrint();
         QCOMPARE(finished.size(), 1);
-        QVERIFY(!host->printJob->printing());
-        host->release();
+        QVERIFY(!pane->isPrinting());
+        pane->release();
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
-    QCOMPARE(finished.first().at(0).toBool(), printed);
-    const QString said = finished.first().at(1).toString();
+    const QString said = finished.first().at(0).toString();
     QVERIFY2(why.isEmpty() ? said.isEmpty() : said.contains(why), qPrintable(said));
-    QVERIFY(!host->printJob->busy());
+    QVERIFY(!pane->isPrinting());
     if (printed)
         QVERIFY2(pdfText(pdf).contains("Paragraph 2999 of the long partner report"),
                  qPrintable(pdfText(pdf).right(200)));
@@ -371,7 +364,7 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
         QVERIFY(!pdfText(pdf).contains("Paragraph 11999 of the long partner report"));
     else
         QVERIFY(!QFileInfo::exists(pdf));
-    if (!host->view())
+    if (!pane->view())
         return;
 
     loadPage("/print");
@@ -381,10 +374,10 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
         printToFile(operation, next);
         return true;
     };
-    host->PrintWithPrompt();
+    pane->PrintWithPrompt();
     QCOMPARE(prompts.printsAsked, 2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kWait);
-    QCOMPARE(finished.last().at(0).toBool(), true);
+    QCOMPARE(finished.last().at(0).toString(), QString());
     QVERIFY2(pdfText(next).contains("Corvalent partner report"), qPrintable(pdfText(next)));
 }
 
@@ -396,18 +389,17 @@ void tst_PrintJob::viewGoneWhileThePromptIsOpenPrintsNothing()
     loadPage("/print");
     const QString pdf = filesDir.filePath("gone.pdf");
     prompts.print = [this, pdf](WebKitPrintOperation* operation) {
-        host->release();
+        pane->release();
         printToFile(operation, pdf);
         return true;
     };
-    QSignalSpy finished(host->printJob, &PrintJob::finished);
-    host->PrintWithPrompt();
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
+    pane->PrintWithPrompt();
     QCOMPARE(prompts.printsAsked, 1);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().at(0).toBool(), false);
-    QVERIFY2(finished.first().at(1).toString().contains("closed before printing began"),
-             qPrintable(finished.first().at(1).toString()));
-    QVERIFY(!host->printJob->busy());
+    QVERIFY2(finished.first().at(0).toString().contains("closed before printing began"),
+             qPrintable(finished.first().at(0).toString()));
+    QVERIFY(!pane->isPrinting());
     QVERIFY(!QFileInfo::exists(pdf));
 }
 

@@ -10,9 +10,11 @@
 #include "support/javascript.h"
 #include "support/recordingserver.h"
 #include "support/scriptedprompts.h"
+#include "support/sessionbus.h"
 #include "support/viewinput.h"
-#include "viewhost.h"
 #include "webkit/enginedownload.h"
+#include "webkit/webcontext.h"
+#include "webkit/webkitpane.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +52,8 @@ QByteArray longBody(const QByteArray& words)
 CannedResponse attachment(const QByteArray& disposition, const QByteArray& body = kDownloadBody,
                           bool holdBody = false)
 {
-    CannedResponse response{200, "application/octet-stream", body, {}, 0, holdBody, 512};
+    CannedResponse response{200, "application/octet-stream", body, {}, 0, holdBody};
+    response.sentBeforeHold = 512;
     if (!disposition.isNull())
         response.extraHeaders.append({"Content-Disposition", disposition});
     return response;
@@ -325,16 +328,16 @@ private:
     // The user's download folder (XDG_DOWNLOAD_DIR), and the settings folder naming it.
     QTemporaryDir downloadsDir;
     QTemporaryDir configDir;
-    WebKitWebContext* context = nullptr;
+    PrivateSessionBus bus;
+    std::unique_ptr<WebContext> context;
     WebKitWebContext* bare = nullptr;
-    DownloadRouter* router = nullptr;
     RecordingServer server;
     SlowFileServer files;
     ScriptedPrompts prompts;
     FakeShell shell;
     GtkWidget* window = nullptr;
     GtkWidget* bareWindow = nullptr;
-    ViewHost* host = nullptr;
+    WebKitPane* pane = nullptr;
     std::unique_ptr<DownloadsWindow> downloads;
 };
 
@@ -347,9 +350,9 @@ void tst_WebKitDownloads::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
              downloadsDir.path());
-    context = newContext(profileDir.path());
+    bus.startForThisProcess();
+    context = std::make_unique<WebContext>(profileDir.path());
     bare = newContext(bareProfileDir.path());
-    router = new DownloadRouter(context, this);
     QVERIFY(server.listen());
     QVERIFY(files.listen());
     files.body.resize(4 * 1024 * 1024);
@@ -362,9 +365,8 @@ void tst_WebKitDownloads::initTestCase()
 
 void tst_WebKitDownloads::cleanupTestCase()
 {
-    delete router;
     g_clear_object(&bare);
-    g_clear_object(&context);
+    context.reset();
 }
 
 void tst_WebKitDownloads::init()
@@ -377,19 +379,19 @@ void tst_WebKitDownloads::init()
         QFile::remove(downloadsDir.filePath(name));
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    host = new ViewHost(context, &prompts, router);
-    gtk_container_add(GTK_CONTAINER(window), host->widget());
+    pane = new WebKitPane(context.get(), &prompts);
+    gtk_container_add(GTK_CONTAINER(window), pane->widget());
     downloads = std::make_unique<DownloadsWindow>(shell);
-    connect(host, &BrowserPane::downloadAccepted, downloads.get(), &DownloadsWindow::addDownload);
+    connect(pane, &BrowserPane::downloadAccepted, downloads.get(), &DownloadsWindow::addDownload);
     gtk_widget_show(window);
-    QTRY_VERIFY(gtk_widget_get_mapped(GTK_WIDGET(host->view())));
+    QTRY_VERIFY(gtk_widget_get_mapped(GTK_WIDGET(pane->view())));
 }
 
 void tst_WebKitDownloads::cleanup()
 {
     downloads.reset();
-    delete host;
-    host = nullptr;
+    delete pane;
+    pane = nullptr;
     gtk_widget_destroy(window);
     if (bareWindow)
         gtk_widget_destroy(std::exchange(bareWindow, nullptr));
@@ -414,7 +416,7 @@ DownloadRow* tst_WebKitDownloads::startDownload(const QString& savePath)
 {
     prompts.savePath = savePath;
     const qsizetype before = downloads->rows().size();
-    host->load(files.url());
+    pane->load(files.url());
     if (!QTest::qWaitFor([&] { return downloads->rows().size() > before; }, kWait))
         return nullptr;
     return downloads->rows().first();
@@ -566,16 +568,16 @@ void tst_WebKitDownloads::downloadIsSavedWhereThePromptSays()
         QVERIFY(writeFile(target, "the old file"));
     prompts.savePath = promptAnswers ? target : QString();
     int requested = 0;
-    connect(host, &BrowserPane::downloadRequested, this,
+    connect(pane, &BrowserPane::downloadRequested, this,
             [&requested, handlerCancels](PaneDecision& decision) {
                 ++requested;
                 if (handlerCancels)
                     decision.cancel();
             });
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
-    DownloadWatch watch(context);
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    DownloadWatch watch(context->context());
 
-    host->load(server.url("/file.bin"));
+    pane->load(server.url("/file.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(watch.size() == 1 && (requested == 1 || !announced.isEmpty()), kWait);
     QCOMPARE(requested, 1);
     if (handlerCancels || !promptAnswers) {
@@ -596,13 +598,13 @@ void tst_WebKitDownloads::downloadIsSavedWhereThePromptSays()
 
 void tst_WebKitDownloads::downloadReachesOnlyThePaneThatStartedIt()
 {
-    ViewHost other(context, &prompts, router);
+    WebKitPane other(context.get(), &prompts);
     GtkWidget* otherWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(otherWindow), other.widget());
     gtk_widget_show(otherWindow);
     int mine = 0;
     int others = 0;
-    connect(host, &BrowserPane::downloadRequested, this, [&mine](PaneDecision&) { ++mine; });
+    connect(pane, &BrowserPane::downloadRequested, this, [&mine](PaneDecision&) { ++mine; });
     connect(&other, &BrowserPane::downloadRequested, this, [&others](PaneDecision&) { ++others; });
     QSignalSpy announced(&other, &BrowserPane::downloadAccepted);
     prompts.savePath = downloadsDir.filePath("other.bin");
@@ -658,17 +660,17 @@ void tst_WebKitDownloads::promptOffersOnlyACleanNameInTheDownloadsFolder()
     QFETCH(QByteArray, disposition);
     QFETCH(QByteArray, linkDownload);
     QFETCH(QString, offered);
-    DownloadWatch watch(context);
+    DownloadWatch watch(context->context());
     if (linkDownload.isNull()) {
         server.setResponse("/offered/named-by-address.csv", attachment(disposition));
-        host->load(server.url("/offered/named-by-address.csv"));
+        pane->load(server.url("/offered/named-by-address.csv"));
     } else {
         server.setResponse("/offered/plain", attachment(QByteArray()));
         server.setPage("/offered/link",
                        "<html><body><a id=\"a\" href=\"/offered/plain\" download=\""
                            + linkDownload + "\">x</a><script>document.getElementById('a')"
                                             ".click();</script></body></html>");
-        host->load(server.url("/offered/link"));
+        pane->load(server.url("/offered/link"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(prompts.suggestedPaths.size(), 1, kWait);
     QCOMPARE(prompts.suggestedPaths.first(), downloadsDir.filePath(offered));
@@ -682,12 +684,12 @@ void tst_WebKitDownloads::promptOpensInTheFolderChosenLast()
     server.setResponse("/chosen.bin", attachment("attachment; filename=\"../../chosen.bin\""));
     QTemporaryDir elsewhere;
     prompts.savePath = elsewhere.filePath("kept.bin");
-    host->load(server.url("/chosen.bin"));
+    pane->load(server.url("/chosen.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(readFile(prompts.savePath), kDownloadBody, kWait);
 
     // Back to the downloads folder, for the tests after this one.
     prompts.savePath = downloadsDir.filePath("chosen.bin");
-    host->load(server.url("/chosen.bin"));
+    pane->load(server.url("/chosen.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(readFile(prompts.savePath), kDownloadBody, kWait);
     QCOMPARE(prompts.suggestedPaths,
              QStringList({downloadsDir.filePath("chosen.bin"), elsewhere.filePath("chosen.bin")}));
@@ -702,16 +704,16 @@ void tst_WebKitDownloads::sameNamesAreNumberedAndEveryFileKept()
                        heldAttachment("attachment; filename=\"report.pdf\"", slowBody));
     server.setResponse("/report-fast", attachment("attachment; filename=\"report.pdf\""));
     QVERIFY(writeFile(downloadsDir.filePath("report.pdf"), "there before"));
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
 
     prompts.savePath = downloadsDir.filePath("report (1).pdf");
-    host->load(server.url("/report-slow"));
+    pane->load(server.url("/report-slow"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
     DownloadItem* slow = accepted(announced).at(0);
     QCOMPARE(slow->state(), DownloadItem::State::Running);
 
     // The user types the name the running download has.
-    host->load(server.url("/report-fast"));
+    pane->load(server.url("/report-fast"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, kWait);
     DownloadItem* fast = accepted(announced).at(1);
     QTRY_COMPARE(fast->state(), DownloadItem::State::Finished);
@@ -765,8 +767,8 @@ void tst_WebKitDownloads::finishedDownloadReplacesOnlyTheFileAgreedTo()
     const QByteArray body = longBody("kept");
     server.setResponse("/kept.bin", heldAttachment("attachment; filename=\"kept.bin\"", body));
     prompts.savePath = target;
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
-    host->load(server.url("/kept.bin"));
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    pane->load(server.url("/kept.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
     DownloadItem* item = accepted(announced).first();
     const auto partial = static_cast<EngineDownload*>(item)->partialPath();
@@ -801,8 +803,8 @@ void tst_WebKitDownloads::retryAfterARedirectFinishesInItsOwnRow()
                        heldAttachment("attachment; filename=\"mirror.bin\"", longBody("mirror")));
     const QString target = downloadsDir.filePath("mirror.bin");
     prompts.savePath = target;
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
-    host->load(server.url("/mirror.bin"));
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    pane->load(server.url("/mirror.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
     DownloadItem* item = accepted(announced).first();
     item->cancel();
@@ -831,28 +833,28 @@ void tst_WebKitDownloads::cancelledRetryNeverTakesTheNextDownload()
     server.setResponse("/again.bin",
                        heldAttachment("attachment; filename=\"again.bin\"", longBody("again")));
     prompts.savePath = downloadsDir.filePath("again.bin");
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
-    QSignalSpy refused(host, &BrowserPane::downloadRefused);
-    host->load(server.url("/again.bin"));
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+    pane->load(server.url("/again.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
     DownloadItem* first = accepted(announced).first();
     first->cancel();
     QTRY_COMPARE(first->state(), DownloadItem::State::Cancelled);
 
     server.setResponse("/again.bin", attachment("attachment; filename=\"again.bin\""));
-    DownloadWatch watch(context);
+    DownloadWatch watch(context->context());
     first->retry();
     first->cancel();
     QCOMPARE(first->state(), DownloadItem::State::Cancelled);
     QTRY_COMPARE_WITH_TIMEOUT(watch.size(), 1, kWait);
     QTRY_COMPARE(watch.end(0), QStringLiteral("cancelled"));
-    settle(host->view());
+    settle(pane->view());
     QCOMPARE(first->state(), DownloadItem::State::Cancelled);
     QCOMPARE(prompts.suggestedPaths.size(), 1);
     QCOMPARE(announced.size(), 1);
     QCOMPARE(refused.size(), 0);
 
-    host->load(server.url("/again.bin"));
+    pane->load(server.url("/again.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, kWait);
     QCOMPARE(prompts.suggestedPaths.size(), 2);
     DownloadItem* second = accepted(announced).at(1);
@@ -868,8 +870,8 @@ void tst_WebKitDownloads::retryOfAnAddressNowMissingFailsWithTheServersWord()
     server.setResponse("/gone.bin",
                        heldAttachment("attachment; filename=\"gone.bin\"", longBody("gone")));
     prompts.savePath = downloadsDir.filePath("gone.bin");
-    QSignalSpy announced(host, &BrowserPane::downloadAccepted);
-    host->load(server.url("/gone.bin"));
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    pane->load(server.url("/gone.bin"));
     QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
     DownloadItem* item = accepted(announced).first();
     item->cancel();
@@ -879,7 +881,7 @@ void tst_WebKitDownloads::retryOfAnAddressNowMissingFailsWithTheServersWord()
     item->retry();
     QTRY_COMPARE_WITH_TIMEOUT(item->state(), DownloadItem::State::Failed, kWait);
     QCOMPARE(item->failureReason(), QStringLiteral("The server answered 404 Not Found."));
-    settle(host->view());
+    settle(pane->view());
     QCOMPARE(filesIn(downloadsDir.path()), QStringList());
 }
 
@@ -895,22 +897,22 @@ void tst_WebKitDownloads::scriptDownloadsWaitForTheUser()
                    " a.download = 'f.bin'; document.body.appendChild(a); a.click();"
                    " if (--left == 0) clearInterval(timer); }, 50); } burst();"
                    "</script></body></html>");
-    DownloadWatch watch(context);
-    QSignalSpy refused(host, &BrowserPane::downloadRefused);
+    DownloadWatch watch(context->context());
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
     const auto ended = [&watch] {
         return std::count_if(watch.entries.cbegin(), watch.entries.cend(),
                              [](const auto& entry) { return !entry->end.isEmpty(); });
     };
     const auto burst = [&](int prompted) {
         const qsizetype until = watch.size() + 4;
-        QVERIFY(evaluateJavaScriptSync(host->view(), QStringLiteral("burst()"), kWait));
+        QVERIFY(evaluateJavaScriptSync(pane->view(), QStringLiteral("burst()"), kWait));
         QTRY_COMPARE_WITH_TIMEOUT(ended(), until, kWait);
         QCOMPARE(watch.size(), until);
         QCOMPARE(prompts.suggestedPaths.size(), prompted);
         QCOMPARE(refused.size(), watch.size() - prompted);
     };
 
-    host->load(server.url("/downloads-by-script"));
+    pane->load(server.url("/downloads-by-script"));
     QTRY_COMPARE_WITH_TIMEOUT(ended(), 4, kWait);
     QCOMPARE(prompts.suggestedPaths.size(), 1);
     QCOMPARE(refused.size(), 3);
@@ -920,7 +922,7 @@ void tst_WebKitDownloads::scriptDownloadsWaitForTheUser()
     if (QTest::currentTestFailed())
         return;
 
-    GtkWidget* page = GTK_WIDGET(host->view());
+    GtkWidget* page = GTK_WIDGET(pane->view());
     viewinput::click(page, 200, 200);
     burst(2);
     if (QTest::currentTestFailed())
@@ -982,18 +984,18 @@ void tst_WebKitDownloads::downloadWithoutItsPaneIsDropped()
                    "<html><body><a id=\"a\" href=\"/late.bin\" download>x</a>"
                    "<script>document.getElementById('a').click();</script>"
                    "</body></html>");
-    DownloadWatch watch(context);
-    QSignalSpy refused(host, &BrowserPane::downloadRefused);
+    DownloadWatch watch(context->context());
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
     GtkWidget* strayWindow = nullptr;
     if (how == "released") {
-        host->load(server.url("/late-link"));
+        pane->load(server.url("/late-link"));
         // Announced with its view, before the server answers.
         QTRY_COMPARE_WITH_TIMEOUT(watch.size(), 1, kWait);
         QVERIFY(watch.end(0).isEmpty());
-        host->release();
+        pane->release();
     } else {
         strayWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        WebKitWebView* stray = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+        WebKitWebView* stray = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context->context()));
         gtk_container_add(GTK_CONTAINER(strayWindow), GTK_WIDGET(stray));
         gtk_widget_show_all(strayWindow);
         webkit_web_view_load_uri(stray, server.url("/late-link").toEncoded().constData());
@@ -1044,7 +1046,7 @@ void tst_WebKitDownloads::cancelLeavesNothingAndRetryFinishes()
     row->item()->cancel();
     downloads->cancelAll();
     QTRY_COMPARE(row->item()->state(), DownloadItem::State::Cancelled);
-    settle(host->view());
+    settle(pane->view());
     QCOMPARE(QString::fromUtf8(gtk_label_get_text(GTK_LABEL(row->sizeText))),
              QStringLiteral("Cancelled"));
     QCOMPARE(filesIn(downloadsDir.path()), QStringList());
@@ -1121,7 +1123,7 @@ void tst_WebKitDownloads::releasedViewLeavesItsDownloadRunning()
     DownloadRow* row = startDownload(target);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(row->item()->receivedBytes() > 0, kWait);
-    host->release();
+    pane->release();
     QCOMPARE(row->item()->state(), DownloadItem::State::Running);
     QTRY_COMPARE_WITH_TIMEOUT(row->item()->state(), DownloadItem::State::Finished, 60000);
     QCOMPARE(sha256(readFile(target)), sha256(files.body));

@@ -1,0 +1,25 @@
+#include "account/credentials.h"
+
+#include "files/textfiles.h"
+
+#include <QStringList>
+
+namespace account {
+
+QString credentialsPath(const QString& stateFolder)
+{
+    return files::appFile(stateFolder, QStringLiteral("pd1.txt"));
+}
+
+QString credentialsPlaintext(const QString& user, const QString& password)
+{
+    return user + QLatin1Char(',') + password + QLatin1Char(',');
+}
+
+Credentials splitCredentials(const QString& plain)
+{
+    const QStringList fields = plain.split(QLatin1Char(','));
+    return {fields.value(0), fields.value(1)};
+}
+
+}

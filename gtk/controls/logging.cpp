@@ -1,0 +1,3 @@
+#include "controls/logging.h"
+
+Q_LOGGING_CATEGORY(lcControls, "corvalent.controls", QtWarningMsg)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 #include <webkit2/webkit2.h>
 
 PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
@@ -13,7 +15,10 @@ PrintJob::PrintJob(EnginePrompts* prompts, QObject* parent) : QObject(parent), p
 PrintJob::~PrintJob()
 {
     detach();
+    if (keptView_ && printing_)
+        leaveKeptViewToFinish();
     letGoOfOperation();
+    letGoOfKeptView();
 }
 
 void PrintJob::attach(WebKitWebView* view, std::function<void()> print)
@@ -22,6 +27,7 @@ void PrintJob::attach(WebKitWebView* view, std::function<void()> print)
     view_ = view;
     print_ = std::move(print);
     ++attached_;
+    watchView(view_);
     // Answered after the request is over: the page waits for its answer, and a dialog
     // opened inside the engine's signal would run while the view may go.
     g_signal_connect(
@@ -35,15 +41,19 @@ void PrintJob::attach(WebKitWebView* view, std::function<void()> print)
             return TRUE;
         }),
         this);
+}
+
+void PrintJob::watchView(WebKitWebView* view)
+{
     // Ends a print under way; the engine says so only after it reported the print over.
     g_signal_connect(
-        view_, "web-process-terminated",
+        view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
             static_cast<PrintJob*>(data)->processGone_ = true;
         }),
         this);
     // Another document cuts a print under way short.
-    g_signal_connect(view_, "load-changed",
+    g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                          auto* job = static_cast<PrintJob*>(data);
                          if (event == WEBKIT_LOAD_COMMITTED && job->printing_)
@@ -112,6 +122,46 @@ void PrintJob::giveUp()
     end(false);
 }
 
+void PrintJob::keepUntilOver(WebKitWebView* view)
+{
+    if (!printing_ || view != printedView_ || keptView_) {
+        gtk_widget_destroy(GTK_WIDGET(view));
+        g_object_unref(view);
+        return;
+    }
+    keptView_ = view;
+    // Out of its pane's container, which may go before the print is over.
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view)))
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view));
+    watchView(view);
+    qCInfo(lcWebKit) << "a let-go view is kept until its print is over";
+}
+
+// The job goes before the print is over: the view goes once the engine is done with it,
+// from the event loop rather than inside the operation's signal.
+void PrintJob::leaveKeptViewToFinish()
+{
+    struct Leftover {
+        WebKitWebView* view;
+        WebKitPrintOperation* operation;
+    };
+    g_signal_handlers_disconnect_by_data(keptView_, this);
+    auto* left = new Leftover{std::exchange(keptView_, nullptr),
+                              WEBKIT_PRINT_OPERATION(g_object_ref(operation_))};
+    g_signal_connect(operation_, "finished", G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer data) {
+                         g_signal_handlers_disconnect_by_data(operation, data);
+                         g_idle_add(+[](gpointer data) -> gboolean {
+                             auto* left = static_cast<Leftover*>(data);
+                             gtk_widget_destroy(GTK_WIDGET(left->view));
+                             g_object_unref(left->view);
+                             g_object_unref(left->operation);
+                             delete left;
+                             return G_SOURCE_REMOVE;
+                         }, data);
+                     }),
+                     left);
+}
+
 void PrintJob::handleOperationFailed(const GError* error)
 {
     failed_ = true;
@@ -145,6 +195,8 @@ void PrintJob::handleOperationFinished()
 void PrintJob::end(bool printed, const QString& why)
 {
     letGoOfOperation();
+    // After the operation: destroying its view ends a print given up, and writes nothing.
+    letGoOfKeptView();
     ++job_;
     busy_ = false;
     printing_ = false;
@@ -163,4 +215,14 @@ void PrintJob::letGoOfOperation()
         g_signal_handlers_disconnect_by_data(operation_, this);
         g_clear_object(&operation_);
     }
+}
+
+void PrintJob::letGoOfKeptView()
+{
+    if (!keptView_)
+        return;
+    WebKitWebView* const view = std::exchange(keptView_, nullptr);
+    g_signal_handlers_disconnect_by_data(view, this);
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
 }

@@ -9,6 +9,10 @@
 // view's web process ending, ends a print under way at once, with nothing written, and
 // another page shown meanwhile cuts the print short; the engine calls each of these
 // "finished". The job tells them apart, and says so. A Stop lets the print finish.
+//
+// So a pane that lets go of its view while the engine prints hands the view to the job
+// (keepUntilOver): out of sight, it lives until the print is over, and goes then. A job
+// deleted meanwhile leaves the view and the operation to finish by themselves.
 #include <QObject>
 
 #include <functional>
@@ -41,6 +45,9 @@ public:
     // Gives the print up: the job ends now, unprinted. The engine goes on with it until the
     // view goes, which then writes nothing (Exit without printing).
     void giveUp();
+    // Takes the caller's reference to view, the printed one its pane lets go of: destroyed
+    // now, unless the engine prints it; then once the print is over.
+    void keepUntilOver(WebKitWebView* view);
 
 Q_SIGNALS:
     // The job is over, once: printed (a PDF file written whole, or the pages sent to the
@@ -53,6 +60,9 @@ private:
     void handleOperationFinished();
     void end(bool printed, const QString& why = {});
     void letGoOfOperation();
+    void watchView(WebKitWebView* view);
+    void leaveKeptViewToFinish();
+    void letGoOfKeptView();
 
     EnginePrompts* const prompts_;
     WebKitWebView* view_ = nullptr;
@@ -63,6 +73,8 @@ private:
     WebKitPrintOperation* operation_ = nullptr;
     // The view being printed; null once it is gone.
     WebKitWebView* printedView_ = nullptr;
+    // The printed view its pane let go of, with the reference it gave.
+    WebKitWebView* keptView_ = nullptr;
     bool busy_ = false;
     bool printing_ = false;
     bool failed_ = false;

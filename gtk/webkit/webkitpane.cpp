@@ -104,7 +104,7 @@ void WebKitPane::wireView()
         this);
     // The window holding the container went first, and the view with it.
     g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer pane) {
-                         static_cast<WebKitPane*>(pane)->release();
+                         static_cast<WebKitPane*>(pane)->letGoOfView(true);
                      }),
                      this);
 }
@@ -214,7 +214,9 @@ bool WebKitPane::isPrinting() const { return printJob_->printing(); }
 
 void WebKitPane::cancelPrint() { printJob_->giveUp(); }
 
-void WebKitPane::release()
+void WebKitPane::release() { letGoOfView(false); }
+
+void WebKitPane::letGoOfView(bool destroyed)
 {
     if (!view_)
         return;
@@ -228,9 +230,14 @@ void WebKitPane::release()
     downloadGate_->detach();
     WebKitWebView* const view = std::exchange(view_, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
-    // Destroying the view closes its page, and the web process lets go of it.
-    gtk_widget_destroy(GTK_WIDGET(view));
-    g_object_unref(view);
+    // Destroying the view closes its page, and the web process lets go of it; a print under
+    // way keeps it until the print is over.
+    if (destroyed) {
+        gtk_widget_destroy(GTK_WIDGET(view));
+        g_object_unref(view);
+    } else {
+        printJob_->keepUntilOver(view);
+    }
     url_.clear();
     hoveredLink_.clear();
     loading_ = false;

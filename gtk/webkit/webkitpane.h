@@ -12,8 +12,9 @@
 //
 // Lifetimes: the web context and the prompts are not owned and must outlive the pane.
 // release() destroys the view, which ends its page in the web process; the container stays.
-// When the window holding the container is destroyed first, the view goes with it and the
-// pane lets go of it as release() would.
+// A view being printed goes only once the print is over (webkit/printjob.h), out of sight.
+// When the window holding the container is destroyed first, the view goes with it, a print
+// under way too, and the pane lets go of it as release() would.
 #include "webkit/downloadrouter.h"
 
 #include <QPointer>
@@ -76,6 +77,8 @@ public:
     void refuseDownload(const QString& text) override;
 
 private:
+    // destroyed: the view is going already, with its window.
+    void letGoOfView(bool destroyed);
     void makeView();
     void wireView();
     // The pane itself sets the view loading (a load, a step in history, a post): whatever

@@ -96,9 +96,9 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
+    // The real pane lets the engine finish first.
     if (printing_)
-        firePrintFinished(QStringLiteral("The page was not printed: it closed before printing "
-                                         "was done."));
+        firePrintFinished();
 }
 
 void FakePane::clearCalls()

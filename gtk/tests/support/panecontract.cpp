@@ -383,13 +383,14 @@ void PaneContract::aPrintLastsUntilItIsOver_data()
     QTest::addColumn<QString>("end");
     QTest::newRow("printed") << "printed";
     QTest::newRow("given up") << "given up";
-    // The window's close waits for the print; a pane let go of meanwhile loses it, and says so.
+    // As the window's close does once the print is over or given up: the pane lets the
+    // engine finish the PDF rather than lose it.
     QTest::newRow("released") << "released";
 }
 
 // The window holds its close while a pane prints: a print lasts from the prompt's answer
-// until printFinished, which comes once, however the print ends, and says why when a print
-// the user wanted was lost.
+// until printFinished, which comes once, however the print ends; none of these ends is a
+// print lost, with words for the user.
 void PaneContract::aPrintLastsUntilItIsOver()
 {
     QFETCH(QString, end);
@@ -410,7 +411,7 @@ void PaneContract::aPrintLastsUntilItIsOver()
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QVERIFY(!pane_->isPrinting());
-    QCOMPARE(finished.first().at(0).toString().isEmpty(), end != "released");
+    QCOMPARE(finished.first().at(0).toString(), QString());
     pane_->cancelPrint();
     if (end != "released")
         settle(pane_.get());

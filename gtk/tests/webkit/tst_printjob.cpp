@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void printJobEndsWhateverHappensToThePage_data();
     void printJobEndsWhateverHappensToThePage();
     void viewGoneWhileThePromptIsOpenPrintsNothing();
+    void printedViewLetGoOfLivesUntilItsPrintIsOver_data();
+    void printedViewLetGoOfLivesUntilItsPrintIsOver();
 
 private:
     void loadPage(const QString& path);
@@ -308,7 +312,8 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage_data()
     // The print goes with them, written nowhere.
     QTest::newRow("web process ended") << "web process ended" << false << "stopped working";
     QTest::newRow("web process killed") << "web process killed" << false << "stopped working";
-    QTest::newRow("view released") << "view released" << false << "closed";
+    // The pane keeps its view, out of sight, until the engine is done with it.
+    QTest::newRow("view released") << "view released" << true << QString();
     // Exit without printing: given up, then the view goes as the window closes.
     QTest::newRow("given up") << "given up" << false << QString();
 }
@@ -347,6 +352,7 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
             ::kill(pid_t(pid), SIGKILL);
     } else if (interruption == "view released") {
         pane->release();
+        QVERIFY(pane->isPrinting());
     } else {
         pane->cancelPrint();
         QCOMPARE(finished.size(), 1);
@@ -401,6 +407,66 @@ void tst_PrintJob::viewGoneWhileThePromptIsOpenPrintsNothing()
              qPrintable(finished.first().at(0).toString()));
     QVERIFY(!pane->isPrinting());
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void tst_PrintJob::printedViewLetGoOfLivesUntilItsPrintIsOver_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("released") << "released";
+    // Its window's close waits for the print; a pane deleted anyway leaves the print to end.
+    QTest::newRow("pane deleted") << "pane deleted";
+    // The window holding the pane goes: the view goes with it, and the print.
+    QTest::newRow("window destroyed") << "window destroyed";
+}
+
+// The engine's operation ends with its view: a pane that lets go of its view while the
+// engine prints keeps the view alive, out of its window, until the whole PDF is written,
+// and lets it go then.
+void tst_PrintJob::printedViewLetGoOfLivesUntilItsPrintIsOver()
+{
+    QFETCH(QString, how);
+    loadPage("/long");
+    const QString pdf = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    prompts.print = [pdf](WebKitPrintOperation* operation) {
+        printToFile(operation, pdf);
+        return true;
+    };
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
+    QPointer<WebKitPane> watched(pane);
+    WebKitWebView* view = pane->view();
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
+    pane->PrintWithPrompt();
+    QVERIFY(pane->isPrinting());
+
+    if (how == "released") {
+        pane->release();
+    } else if (how == "pane deleted") {
+        delete pane;
+        pane = nullptr;
+    } else {
+        gtk_widget_destroy(std::exchange(window, gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    }
+    QVERIFY(!watched || !watched->view());
+    if (how != "window destroyed") {
+        QVERIFY(view);
+        QVERIFY(!gtk_widget_get_parent(GTK_WIDGET(view)));
+        QVERIFY(!QFileInfo::exists(pdf) || !pdfText(pdf).contains("Paragraph 2999"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!view, kWait);
+    if (how == "window destroyed") {
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY2(finished.first().at(0).toString().contains("closed before printing was done"),
+                 qPrintable(finished.first().at(0).toString()));
+        QVERIFY(!QFileInfo::exists(pdf));
+        return;
+    }
+    QVERIFY2(pdfText(pdf).contains("Paragraph 2999 of the long partner report"),
+             qPrintable(pdfText(pdf).right(200)));
+    if (how == "released") {
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toString(), QString());
+        QVERIFY(!pane->isPrinting());
+    }
 }
 
 CORV_GTK_TEST_MAIN(tst_PrintJob)

@@ -305,6 +305,8 @@ private Q_SLOTS:
     void cancelledRetryNeverTakesTheNextDownload();
     void retryOfAnAddressNowMissingFailsWithTheServersWord();
     void scriptDownloadsWaitForTheUser();
+    void downloadOfAPageNoLongerShownIsOffered_data();
+    void downloadOfAPageNoLongerShownIsOffered();
     void downloadWithoutItsPaneIsDropped_data();
     void downloadWithoutItsPaneIsDropped();
 
@@ -312,6 +314,8 @@ private Q_SLOTS:
     void downloadFinishesWithTheSameBytes();
     void cancelLeavesNothingAndRetryFinishes();
     void brokenOffDownloadFailsAndRetryGoesOnInItsRow();
+    void brokenOffDownloadIsNotResumedAndRetriesInItsRow_data();
+    void brokenOffDownloadIsNotResumedAndRetriesInItsRow();
     void exitWhileDownloadingAsksAndNoKeepsItRunning();
     void releasedViewLeavesItsDownloadRunning();
     void sessionEndCancelsRunningDownloadsAndLeavesNoFiles();
@@ -964,6 +968,80 @@ void tst_WebKitDownloads::scriptDownloadsWaitForTheUser()
         return;
 }
 
+void tst_WebKitDownloads::downloadOfAPageNoLongerShownIsOffered_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Back, then a link") << "Back, then a link";
+    QTest::newRow("new windows") << "new windows";
+}
+
+// A page asks for a download by itself (a link to save) and the server answers only after
+// the pane shows another page: the view that asked is still the pane's, and the download is
+// offered as any other.
+void tst_WebKitDownloads::downloadOfAPageNoLongerShownIsOffered()
+{
+    QFETCH(QString, how);
+    const auto fullPageLink = [](const QByteArray& target, const QByteArray& more = {}) {
+        return "<html><body style=\"margin:0\"><a href=\"" + target
+               + "\" target=\"_blank\" style=\"display:block;width:100vw;height:100vh\">"
+                 "window</a>"
+               + more + "</body></html>";
+    };
+    CannedResponse late = attachment("attachment; filename=\"late.bin\"");
+    late.holdAnswer = true;
+    server.setResponse("/late-save.bin", late);
+    server.setPage("/saves-late",
+                   fullPageLink("/popup-target",
+                                "<a id=\"save\" href=\"/late-save.bin\" download></a><script>"
+                                "document.getElementById('save').click();</script>"));
+    server.setPage("/popup-target", fullPageLink("/popup-target-2"));
+    server.setPage("/popup-target-2", "<html><body>the last window</body></html>");
+    server.setPage("/opens-saves-late", fullPageLink("/saves-late"));
+    server.setPage("/second", "<html><body>second page</body></html>");
+    prompts.savePath = downloadsDir.filePath(
+        QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + ".bin");
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+    const auto show = [this](const QString& path) {
+        QSignalSpy loaded(pane, &BrowserPane::documentLoaded);
+        pane->load(server.url(path));
+        return loaded.wait(kWait);
+    };
+    // The user's click on the page's link: a new window, which opens in place of its opener.
+    const auto openWindow = [this](const QString& path) {
+        for (int clicks = 0; pane->url() != server.url(path) && clicks < 20; ++clicks) {
+            viewinput::click(GTK_WIDGET(pane->view()), 200, 200);
+            if (QTest::qWaitFor([&] { return pane->url() == server.url(path); }, 300))
+                break;
+        }
+        return QTest::qWaitFor([&] { return pane->hasDocument() && !pane->isLoading(); }, kWait)
+               && pane->url() == server.url(path);
+    };
+
+    if (how == "Back, then a link") {
+        QVERIFY(show("/opens-saves-late"));
+        QVERIFY(openWindow("/saves-late"));
+    } else {
+        QVERIFY(show("/saves-late"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/late-save.bin").size(), 1, kWait);
+
+    if (how == "Back, then a link") {
+        pane->GoBack();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->url(), server.url("/opens-saves-late"), kWait);
+        QVERIFY(show("/second"));
+    } else {
+        QVERIFY(openWindow("/popup-target"));
+        QVERIFY(openWindow("/popup-target-2"));
+    }
+    QCOMPARE(announced.size(), 0);
+    server.releaseHeldBodies();
+    QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
+    QCOMPARE(prompts.suggestedPaths, QStringList{downloadsDir.filePath("late.bin")});
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(prompts.savePath), kDownloadBody, kWait);
+    QCOMPARE(refused.size(), 0);
+}
+
 void tst_WebKitDownloads::downloadWithoutItsPaneIsDropped_data()
 {
     QTest::addColumn<QString>("how");
@@ -1101,6 +1179,66 @@ void tst_WebKitDownloads::brokenOffDownloadFailsAndRetryGoesOnInItsRow()
     QCOMPARE(row->item()->filePath(), target);
     QCOMPARE(sha256(readFile(target)), sha256(files.body));
     QCOMPARE(filesIn(downloadsDir.path()), QStringList{"retried.bin"});
+}
+
+void tst_WebKitDownloads::brokenOffDownloadIsNotResumedAndRetriesInItsRow_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("retried to its end") << false;
+    QTest::newRow("retried, cancelled, retried") << true;
+}
+
+// The network breaks a download off from a server that could send the rest. WebKitGTK does
+// not ask for the rest by itself: the download ends there, and its row fails and keeps
+// nothing. Retry goes on in that row: no second prompt, nothing blocked as a new download,
+// and its Cancel and Retry work.
+void tst_WebKitDownloads::brokenOffDownloadIsNotResumedAndRetriesInItsRow()
+{
+    QFETCH(bool, cancelled);
+    QByteArray body;
+    for (int i = 0; body.size() < 200000; ++i)
+        body += QByteArray::number(i) + ' ';
+    const HttpHeaders resumable{{"Content-Disposition", "attachment; filename=\"resumed.bin\""},
+                                {"ETag", "\"v1\""},
+                                {"Accept-Ranges", "bytes"},
+                                {"X-Content-Type-Options", "nosniff"}};
+    CannedResponse first{200, "application/octet-stream", body, resumable};
+    first.breakAfter = 60000;
+    CannedResponse again{200, "application/octet-stream", body, resumable};
+    // Cancelled while it runs: the rest waits until then.
+    again.holdBody = cancelled;
+    again.sentBeforeHold = 512;
+    server.setResponses("/resumed.bin",
+                        {first, again, {200, "application/octet-stream", body, resumable}});
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    prompts.savePath = downloadsDir.filePath(tag + ".bin");
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+
+    pane->load(server.url("/resumed.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, kWait);
+    DownloadItem* item = accepted(announced).first();
+    QTRY_COMPARE_WITH_TIMEOUT(item->state(), DownloadItem::State::Failed, kWait);
+    settle(pane->view());
+    QCOMPARE(server.requestsFor("/resumed.bin").size(), 1);
+    QCOMPARE(filesIn(downloadsDir.path(), tag + "*"), QStringList());
+
+    item->retry();
+    if (cancelled) {
+        QTRY_VERIFY_WITH_TIMEOUT(item->receivedBytes() > 0, kWait);
+        QCOMPARE(item->state(), DownloadItem::State::Running);
+        item->cancel();
+        QTRY_COMPARE(item->state(), DownloadItem::State::Cancelled);
+        item->retry();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(item->state(), DownloadItem::State::Finished, kWait);
+    QCOMPARE(sha256(readFile(prompts.savePath)), sha256(body));
+    QCOMPARE(server.requestsFor("/resumed.bin").size(), cancelled ? 3 : 2);
+    QCOMPARE(server.requestsFor("/resumed.bin").last().header("Range"), QByteArray());
+    QCOMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(refused.size(), 0);
+    QCOMPARE(filesIn(downloadsDir.path(), tag + "*"), QStringList{tag + ".bin"});
 }
 
 void tst_WebKitDownloads::exitWhileDownloadingAsksAndNoKeepsItRunning()

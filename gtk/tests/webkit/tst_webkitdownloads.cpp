@@ -555,7 +555,7 @@ void tst_WebKitDownloads::downloadIsSavedWhereThePromptSays_data()
     QTest::addColumn<bool>("promptAnswers");
     QTest::addColumn<bool>("replacesAFile");
     QTest::newRow("saved") << false << true << false;
-    // The prompt asked before overwriting (tst_webkitdialogs): that very file is replaced.
+    // The prompt asked before overwriting (tst_dialogprompts): that very file is replaced.
     QTest::newRow("user agreed to replace a file") << false << true << true;
     QTest::newRow("prompt cancels") << false << false << false;
     QTest::newRow("downloadRequested handler cancels") << true << true << false;
@@ -579,11 +579,17 @@ void tst_WebKitDownloads::downloadIsSavedWhereThePromptSays()
                     decision.cancel();
             });
     QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy loadFinished(pane, &BrowserPane::loadFinished);
+    QSignalSpy documentLoaded(pane, &BrowserPane::documentLoaded);
     DownloadWatch watch(context->context());
 
     pane->load(server.url("/file.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(watch.size() == 1 && (requested == 1 || !announced.isEmpty()), kWait);
     QCOMPARE(requested, 1);
+    // The load became the download: it ends, and no document is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(loadFinished.size(), 1, kWait);
+    QCOMPARE(documentLoaded.size(), 0);
+    QVERIFY(!pane->hasDocument());
     if (handlerCancels || !promptAnswers) {
         QTRY_COMPARE(watch.end(0), QStringLiteral("cancelled"));
         QCOMPARE(prompts.suggestedPaths.size(), handlerCancels ? 0 : 1);

@@ -926,6 +926,11 @@ void tst_WebKitDownloads::scriptDownloadsWaitForTheUser()
     QTRY_COMPARE_WITH_TIMEOUT(ended(), 4, kWait);
     QCOMPARE(prompts.suggestedPaths.size(), 1);
     QCOMPARE(refused.size(), 3);
+    // The status bar's words, the same as the Qt pane's.
+    for (const QList<QVariant>& arguments : std::as_const(refused))
+        QCOMPARE(arguments.at(0).toString(),
+                 QStringLiteral("A download the page started by itself was blocked. Click the "
+                                "page or press a key in it to allow the next one."));
     QVERIFY2(refused.first().at(0).toString().contains("blocked"),
              qPrintable(refused.first().at(0).toString()));
     burst(1);

@@ -10,12 +10,14 @@ bool ask(GtkWindow* parent, WebKitPrintOperation* operation)
     GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
     gtk_widget_set_name(dialog, "printDialog");
     GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
-    // What the engine does itself when it lays out the pages.
+    // What the engine does itself when it lays out the pages, and the one file format it
+    // makes them in: the file printer then offers PDF only.
     gtk_print_unix_dialog_set_manual_capabilities(
         print, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES
                                     | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE
                                     | GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP
-                                    | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+                                    | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT
+                                    | GTK_PRINT_CAPABILITY_GENERATE_PDF));
     gtk_print_unix_dialog_set_embed_page_setup(print, TRUE);
     // GTK's file printer needs settings to start from.
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);

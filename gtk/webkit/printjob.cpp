@@ -101,6 +101,18 @@ void PrintJob::start(WebKitWebView* view, GtkWindow* parent, std::function<bool(
         end(false, tr("The page was not printed: it closed before printing began."));
         return;
     }
+    // The engine makes its pages as PDF only: asked for another file format, its web process
+    // crashes.
+    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation_);
+    const QString format = settings ? QString::fromUtf8(gtk_print_settings_get(
+                                          settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
+                                    : QString();
+    if (!format.isEmpty() && format.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        end(false, tr("The page was not printed: it can be written to a PDF file only, not to "
+                      "a file of the %1 format.")
+                       .arg(format.toUpper()));
+        return;
+    }
     g_signal_connect(operation_, "failed",
                      G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
                          static_cast<PrintJob*>(data)->handleOperationFailed(error);

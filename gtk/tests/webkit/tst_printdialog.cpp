@@ -42,6 +42,21 @@ public:
     }
 };
 
+// Every label's text under root, shown or not.
+QStringList labelTexts(GtkWidget* root)
+{
+    QStringList texts;
+    if (GTK_IS_LABEL(root))
+        texts << QString::fromUtf8(gtk_label_get_text(GTK_LABEL(root)));
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* child = children; child; child = child->next)
+            texts << labelTexts(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return texts;
+}
+
 // The print dialog, once the file printer its settings name is listed and chosen: GTK
 // finds its printers after the dialog shows.
 bool printDialogOnFilePrinter(GtkWindow* window)
@@ -131,9 +146,11 @@ void tst_PrintDialog::printDialogAnswerIsPrintedByTheJob()
     ModalDriver driver;
     GtkWindow* parent = nullptr;
     QString name;
+    QStringList texts;
     driver.then(printDialogOnFilePrinter, [&](GtkWindow* dialog) {
         parent = gtk_window_get_transient_for(dialog);
         name = QString::fromUtf8(gtk_widget_get_name(GTK_WIDGET(dialog)));
+        texts = labelTexts(GTK_WIDGET(dialog));
         if (answer == "view gone")
             pane->release();
         gtk_dialog_response(GTK_DIALOG(dialog),
@@ -144,6 +161,8 @@ void tst_PrintDialog::printDialogAnswerIsPrintedByTheJob()
     QVERIFY(driver.finished());
     QCOMPARE(parent, GTK_WINDOW(window));
     QCOMPARE(name, QStringLiteral("printDialog"));
+    // The file printer offers no choice of format: the engine writes PDF only.
+    QVERIFY2(!texts.contains("Postscript") && !texts.contains("SVG"), qPrintable(texts.join(u'|')));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
     const QString said = finished.first().at(0).toString();
     QVERIFY2(notPrinted.isEmpty() ? said.isEmpty() : said.contains(notPrinted), qPrintable(said));

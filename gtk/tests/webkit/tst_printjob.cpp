@@ -38,12 +38,14 @@ QByteArray longPage(int paragraphs)
     return html + "</body></html>";
 }
 
-// Print settings that print to a PDF file, as the print dialog's "Print to File" does.
-void printToFile(WebKitPrintOperation* operation, const QString& path, bool landscape = false)
+// Print settings that print to a PDF file, as the print dialog's "Print to File" does; or to
+// a PostScript file, what a printer gets.
+void printToFile(WebKitPrintOperation* operation, const QString& path, bool landscape = false,
+                 const char* format = "pdf")
 {
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, format);
     gchar* uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_free(uri);
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void printJobEndsWhateverHappensToThePage_data();
     void printJobEndsWhateverHappensToThePage();
     void viewGoneWhileThePromptIsOpenPrintsNothing();
+    void otherFileFormatsThanPdfAreRefused_data();
+    void otherFileFormatsThanPdfAreRefused();
     void printedViewLetGoOfLivesUntilItsPrintIsOver_data();
     void printedViewLetGoOfLivesUntilItsPrintIsOver();
 
@@ -407,6 +411,38 @@ void tst_PrintJob::viewGoneWhileThePromptIsOpenPrintsNothing()
              qPrintable(finished.first().at(0).toString()));
     QVERIFY(!pane->isPrinting());
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void tst_PrintJob::otherFileFormatsThanPdfAreRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PostScript") << "ps";
+    QTest::newRow("SVG") << "svg";
+}
+
+// The engine makes its pages as PDF only: a print to another file format (which GTK's file
+// printer offers) is refused in words; the engine is not asked, whose web process would crash,
+// and the page stays.
+void tst_PrintJob::otherFileFormatsThanPdfAreRefused()
+{
+    QFETCH(QString, format);
+    loadPage("/print");
+    const QString path = filesDir.filePath("refused." + format);
+    prompts.print = [path, format](WebKitPrintOperation* operation) {
+        printToFile(operation, path, false, format.toLatin1().constData());
+        return true;
+    };
+    QSignalSpy finished(pane, &BrowserPane::printFinished);
+    QSignalSpy gone(pane, &BrowserPane::rendererGone);
+    pane->PrintWithPrompt();
+    QCOMPARE(finished.size(), 1);
+    const QString said = finished.first().at(0).toString();
+    QVERIFY2(said.contains("PDF file only") && said.contains(format.toUpper()), qPrintable(said));
+    QVERIFY(!pane->isPrinting());
+    QVERIFY(evaluateJavaScriptSync(pane->view(), QStringLiteral("1"), kWait));
+    QCOMPARE(gone.size(), 0);
+    QVERIFY(pane->hasDocument());
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void tst_PrintJob::printedViewLetGoOfLivesUntilItsPrintIsOver_data()

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 
@@ -317,6 +318,7 @@ private Q_SLOTS:
     void brokenOffDownloadIsNotResumedAndRetriesInItsRow_data();
     void brokenOffDownloadIsNotResumedAndRetriesInItsRow();
     void exitWhileDownloadingAsksAndNoKeepsItRunning();
+    void releasedViewLeavesItsDownloadRunning_data();
     void releasedViewLeavesItsDownloadRunning();
     void sessionEndCancelsRunningDownloadsAndLeavesNoFiles();
 
@@ -1058,6 +1060,8 @@ void tst_WebKitDownloads::downloadWithoutItsPaneIsDropped_data()
     QTest::addColumn<QString>("how");
     // The pane let go of its view before the server answered.
     QTest::newRow("view released") << "released";
+    // The pane itself went before the server answered: the download answers late, to no one.
+    QTest::newRow("pane deleted") << "deleted";
     // A view on the web context that no pane holds.
     QTest::newRow("view of no pane") << "no pane";
 }
@@ -1076,12 +1080,16 @@ void tst_WebKitDownloads::downloadWithoutItsPaneIsDropped()
     DownloadWatch watch(context->context());
     QSignalSpy refused(pane, &BrowserPane::downloadRefused);
     GtkWidget* strayWindow = nullptr;
-    if (how == "released") {
+    if (how == "released" || how == "deleted") {
         pane->load(server.url("/late-link"));
         // Announced with its view, before the server answers.
         QTRY_COMPARE_WITH_TIMEOUT(watch.size(), 1, kWait);
         QVERIFY(watch.end(0).isEmpty());
-        pane->release();
+        if (how == "released") {
+            pane->release();
+        } else {
+            delete std::exchange(pane, nullptr);
+        }
     } else {
         strayWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         WebKitWebView* stray = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context->context()));
@@ -1264,15 +1272,26 @@ void tst_WebKitDownloads::exitWhileDownloadingAsksAndNoKeepsItRunning()
     QCOMPARE(sha256(readFile(downloadsDir.filePath("kept.bin"))), sha256(files.body));
 }
 
-// The engine's download outlives the view that started it: the pane lets go of its view
-// while the download runs, and the row goes on to the end.
+void tst_WebKitDownloads::releasedViewLeavesItsDownloadRunning_data()
+{
+    QTest::addColumn<bool>("paneDeleted");
+    QTest::newRow("view released") << false;
+    QTest::newRow("pane deleted") << true;
+}
+
+// The engine's download outlives the view that started it: the pane lets go of its view,
+// or goes itself, while the download runs, and the row goes on to the end.
 void tst_WebKitDownloads::releasedViewLeavesItsDownloadRunning()
 {
+    QFETCH(bool, paneDeleted);
     const QString target = downloadsDir.filePath("outlived.bin");
     DownloadRow* row = startDownload(target);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(row->item()->receivedBytes() > 0, kWait);
-    pane->release();
+    if (paneDeleted)
+        delete std::exchange(pane, nullptr);
+    else
+        pane->release();
     QCOMPARE(row->item()->state(), DownloadItem::State::Running);
     QTRY_COMPARE_WITH_TIMEOUT(row->item()->state(), DownloadItem::State::Finished, 60000);
     QCOMPARE(sha256(readFile(target)), sha256(files.body));

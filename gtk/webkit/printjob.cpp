@@ -146,7 +146,49 @@ void PrintJob::keepUntilOver(WebKitWebView* view)
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view)))
         gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view));
     watchView(view);
+    quieten(view);
     qCInfo(lcWebKit) << "a let-go view is kept until its print is over";
+}
+
+// Out of sight, the page is no longer the user's: none of its dialogs or requests reaches the
+// user (the engine's own handlers would show them), and it loads nothing else, which would
+// cut its print short. The handlers go with the view.
+void PrintJob::quieten(WebKitWebView* view)
+{
+    const auto swallow = +[](WebKitWebView*, gpointer, gpointer) -> gboolean { return TRUE; };
+    g_signal_connect(view, "print", G_CALLBACK(swallow), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(swallow), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                                    gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType, gpointer) -> gboolean {
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "permission-request",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request,
+                                    gpointer) -> gboolean {
+                         webkit_permission_request_deny(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "authenticate",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request,
+                                    gpointer) -> gboolean {
+                         webkit_authentication_request_cancel(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "run-file-chooser",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request,
+                                    gpointer) -> gboolean {
+                         webkit_file_chooser_request_cancel(request);
+                         return TRUE;
+                     }),
+                     nullptr);
 }
 
 // The job goes before the print is over: the view goes once the engine is done with it,

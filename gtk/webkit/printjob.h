@@ -62,6 +62,7 @@ private:
     void letGoOfOperation();
     void watchView(WebKitWebView* view);
     void leaveKeptViewToFinish();
+    static void quieten(WebKitWebView* view);
     void letGoOfKeptView();
 
     EnginePrompts* const prompts_;

@@ -318,6 +318,9 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage_data()
     QTest::newRow("web process killed") << "web process killed" << false << "stopped working";
     // The pane keeps its view, out of sight, until the engine is done with it.
     QTest::newRow("view released") << "view released" << true << QString();
+    // The page asks to print again: WebKitGTK's web process crashes, and the print is lost
+    // with it (no prompt opens).
+    QTest::newRow("the page's print request") << "page print" << false << "stopped working";
     // Exit without printing: given up, then the view goes as the window closes.
     QTest::newRow("given up") << "given up" << false << QString();
 }
@@ -357,6 +360,8 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
     } else if (interruption == "view released") {
         pane->release();
         QVERIFY(pane->isPrinting());
+    } else if (interruption == "page print") {
+        QVERIFY(evaluateJavaScriptSync(pane->view(), QStringLiteral("window.print(); 1"), kWait));
     } else {
         pane->cancelPrint();
         QCOMPARE(finished.size(), 1);
@@ -487,6 +492,22 @@ void tst_PrintJob::printedViewLetGoOfLivesUntilItsPrintIsOver()
         QVERIFY(view);
         QVERIFY(!gtk_widget_get_parent(GTK_WIDGET(view)));
         QVERIFY(!QFileInfo::exists(pdf) || !pdfText(pdf).contains("Paragraph 2999"));
+        // Out of sight, the page is no longer the user's: nothing of it reaches the user, and
+        // it goes nowhere else.
+        QVERIFY(evaluateJavaScriptSync(view,
+                                       QStringLiteral("alert('a closed page');"
+                                                      " location.href = '/print'; 1"),
+                                       kWait));
+        QTest::qWait(200);
+        GList* windows = gtk_window_list_toplevels();
+        QStringList shown;
+        for (GList* it = windows; it; it = it->next) {
+            if (gtk_widget_get_mapped(GTK_WIDGET(it->data)) && it->data != window)
+                shown << QString::fromUtf8(G_OBJECT_TYPE_NAME(it->data));
+        }
+        g_list_free(windows);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u' ')));
+        QCOMPARE(prompts.printsAsked, 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!view, kWait);
     if (how == "window destroyed") {

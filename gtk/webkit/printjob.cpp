@@ -105,7 +105,7 @@ void PrintJob::start(WebKitWebView* view, GtkWindow* parent, std::function<bool(
     // crashes.
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation_);
     const QString format = settings ? QString::fromUtf8(gtk_print_settings_get(
-                                          settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
+                               settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
                                     : QString();
     if (!format.isEmpty() && format.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
         end(false, tr("The page was not printed: it can be written to a PDF file only, not to "
@@ -158,8 +158,9 @@ void PrintJob::quieten(WebKitWebView* view)
     const auto swallow = +[](WebKitWebView*, gpointer, gpointer) -> gboolean { return TRUE; };
     g_signal_connect(view, "print", G_CALLBACK(swallow), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(swallow), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
-                                                    gpointer) -> GtkWidget* { return nullptr; }),
+    g_signal_connect(view, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                    gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
     g_signal_connect(view, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
@@ -168,27 +169,27 @@ void PrintJob::quieten(WebKitWebView* view)
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(view, "permission-request",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request,
-                                    gpointer) -> gboolean {
-                         webkit_permission_request_deny(request);
-                         return TRUE;
-                     }),
-                     nullptr);
-    g_signal_connect(view, "authenticate",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request,
-                                    gpointer) -> gboolean {
-                         webkit_authentication_request_cancel(request);
-                         return TRUE;
-                     }),
-                     nullptr);
-    g_signal_connect(view, "run-file-chooser",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request,
-                                    gpointer) -> gboolean {
-                         webkit_file_chooser_request_cancel(request);
-                         return TRUE;
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view, "permission-request",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }),
+        nullptr);
+    g_signal_connect(
+        view, "authenticate",
+        G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) -> gboolean {
+            webkit_authentication_request_cancel(request);
+            return TRUE;
+        }),
+        nullptr);
+    g_signal_connect(
+        view, "run-file-chooser",
+        G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer) -> gboolean {
+            webkit_file_chooser_request_cancel(request);
+            return TRUE;
+        }),
+        nullptr);
 }
 
 // The job goes before the print is over: the view goes once the engine is done with it,
@@ -202,16 +203,19 @@ void PrintJob::leaveKeptViewToFinish()
     g_signal_handlers_disconnect_by_data(keptView_, this);
     auto* left = new Leftover{std::exchange(keptView_, nullptr),
                               WEBKIT_PRINT_OPERATION(g_object_ref(operation_))};
-    g_signal_connect(operation_, "finished", G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer data) {
+    g_signal_connect(operation_, "finished",
+                     G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer data) {
                          g_signal_handlers_disconnect_by_data(operation, data);
-                         g_idle_add(+[](gpointer data) -> gboolean {
-                             auto* left = static_cast<Leftover*>(data);
-                             gtk_widget_destroy(GTK_WIDGET(left->view));
-                             g_object_unref(left->view);
-                             g_object_unref(left->operation);
-                             delete left;
-                             return G_SOURCE_REMOVE;
-                         }, data);
+                         g_idle_add(
+                             +[](gpointer data) -> gboolean {
+                                 auto* left = static_cast<Leftover*>(data);
+                                 gtk_widget_destroy(GTK_WIDGET(left->view));
+                                 g_object_unref(left->view);
+                                 g_object_unref(left->operation);
+                                 delete left;
+                                 return G_SOURCE_REMOVE;
+                             },
+                             data);
                      }),
                      left);
 }

@@ -361,7 +361,9 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
         pane->release();
         QVERIFY(pane->isPrinting());
     } else if (interruption == "page print") {
-        QVERIFY(evaluateJavaScriptSync(pane->view(), QStringLiteral("window.print(); 1"), kWait));
+        // No answer to wait for: the web process may be gone before it gives one.
+        webkit_web_view_evaluate_javascript(pane->view(), "window.print()", -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     } else {
         pane->cancelPrint();
         QCOMPARE(finished.size(), 1);

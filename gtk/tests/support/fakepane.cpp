@@ -69,6 +69,19 @@ void FakePane::PrintWithPrompt()
         ++printJobs;
 }
 
+void FakePane::cancelPrint()
+{
+    calls << QStringLiteral("cancelPrint");
+    if (printing_)
+        firePrintFinished();
+}
+
+void FakePane::firePrintFinished(const QString& notPrinted)
+{
+    printing_ = false;
+    Q_EMIT printFinished(notPrinted);
+}
+
 void FakePane::findText(const QString& text, bool backward)
 {
     calls << (backward ? QStringLiteral("findText(%1, backward)") : QStringLiteral("findText(%1)"))
@@ -83,6 +96,9 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
+    // The real pane lets the engine finish first.
+    if (printing_)
+        firePrintFinished();
 }
 
 void FakePane::clearCalls()

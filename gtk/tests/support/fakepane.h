@@ -30,6 +30,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override { return printing_; }
+    void cancelPrint() override;
     bool hasDocument() const override { return hasDocument_; }
     bool isLoading() const override { return loading_; }
     void release() override;
@@ -45,12 +47,15 @@ public:
 
     // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
     // in the real pane), "post(<url>)" (both fully encoded),
-    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release",
+    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "cancelPrint", "release",
     // "findText(<text>)", "findText(<text>, backward)", "stopFinding".
     QStringList calls;
     QList<Post> posts;
     // Print jobs started: PrintWithPrompt with a document to print.
     int printJobs = 0;
+    // A print under way: until firePrintFinished, cancelPrint or release.
+    void setPrinting(bool printing) { printing_ = printing; }
+    void firePrintFinished(const QString& notPrinted = {});
 
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
@@ -91,6 +96,7 @@ private:
     bool hasDocument_ = false;
     bool released_ = false;
     bool loading_ = false;
+    bool printing_ = false;
     bool pageFocus_ = false;
     qreal zoom_ = 1.0;
     QPointer<BrowserPane> offSiteWindows_;

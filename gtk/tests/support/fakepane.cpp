@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 FakePane::FakePane(QObject* parent) : BrowserPane(parent) {}
 
 FakePane::~FakePane()
@@ -42,20 +44,36 @@ void FakePane::load(const QUrl& url)
     if (!isWebAddress(url))
         return;
     calls << QStringLiteral("load(%1)").arg(url.toString(QUrl::FullyEncoded));
+    stepTo_ = -1;
 }
 
 void FakePane::post(const QUrl& url, const QByteArray& body, const HeaderList& headers)
 {
     calls << QStringLiteral("post(%1)").arg(url.toString(QUrl::FullyEncoded));
-    posts.append({url, body, headers});
+    posts.append({url, body, headers, {{"Content-Type", "application/x-www-form-urlencoded"}}});
+    stepTo_ = -1;
 }
 
-void FakePane::GoBack() { calls << QStringLiteral("GoBack"); }
-void FakePane::GoForward() { calls << QStringLiteral("GoForward"); }
+void FakePane::GoBack()
+{
+    calls << QStringLiteral("GoBack");
+    if (current_ > 0)
+        stepTo_ = current_ - 1;
+}
+
+void FakePane::GoForward()
+{
+    calls << QStringLiteral("GoForward");
+    if (current_ >= 0 && current_ + 1 < history_.size())
+        stepTo_ = current_ + 1;
+}
+
+QUrl FakePane::historyStep() const { return stepTo_ >= 0 ? history_[stepTo_] : QUrl(); }
 
 void FakePane::Stop()
 {
     calls << QStringLiteral("Stop");
+    stepTo_ = -1;
     if (loading_)
         fireLoadFinished();
 }
@@ -96,6 +114,10 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
+    // The history goes with the engine's view.
+    history_.clear();
+    current_ = -1;
+    stepTo_ = -1;
     // The real pane lets the engine finish first.
     if (printing_)
         firePrintFinished();
@@ -137,9 +159,22 @@ void FakePane::fireUrlChanged(const QString& url, bool topLevel)
 
 void FakePane::fireDocumentLoaded(const QString& url, bool topLevel)
 {
-    if (topLevel)
+    if (topLevel) {
         hasDocument_ = true;
+        addToHistory(QUrl(url));
+    }
     Q_EMIT documentLoaded(QUrl(url));
+}
+
+void FakePane::addToHistory(const QUrl& url)
+{
+    if (stepTo_ >= 0) {
+        current_ = std::exchange(stepTo_, -1);
+    } else if (current_ < 0 || history_[current_] != url) {
+        history_.resize(current_ + 1);
+        history_.append(url);
+        ++current_;
+    }
 }
 
 void FakePane::fireLoad(const QString& url)
@@ -163,6 +198,7 @@ void FakePane::fireRendererGone()
 {
     hasDocument_ = false;
     loading_ = false;
+    stepTo_ = -1;
     Q_EMIT rendererGone();
 }
 

@@ -15,7 +15,11 @@ public:
     struct Post {
         QUrl url;
         QByteArray body;
+        // The header lines the handlers passed.
         HeaderList headers;
+        // What the request carries, as the real pane sends a form: its content type alone,
+        // whatever the lines said.
+        HeaderList sent;
     };
 
     explicit FakePane(QObject* parent = nullptr);
@@ -65,6 +69,13 @@ public:
     BrowserPane* offSiteWindows() const { return offSiteWindows_; }
     bool hasWidget() const { return widget_ != nullptr; }
     void clearCalls();
+    // The pane keeps the engine's back and forward list: every top-level page shown adds an
+    // entry after the current one (those ahead go), unless it is at the current entry's
+    // address (a reload) or ends a step in history. GoBack and GoForward step only where there
+    // is an entry to go to, and the step is taken when that entry's page is shown; a Stop, a
+    // load, a post or a lost renderer drops it, release empties the list. The address the
+    // step goes to, or empty.
+    QUrl historyStep() const;
 
     void fireLinkHovered(const QString& url);
     // A load runs from loadStarted to loadFinished; Stop meanwhile ends it with
@@ -74,7 +85,7 @@ public:
     // Whether the handlers let the download go ahead.
     bool fireDownloadRequested();
     // A top-level event also moves url() (and, for documentLoaded, gives the pane a
-    // document); a frame's event leaves both as they are.
+    // document and moves history); a frame's event leaves them as they are.
     void fireUrlChanged(const QString& url, bool topLevel = true);
     void fireDocumentLoaded(const QString& url, bool topLevel = true);
     // A whole top-level page load in the engine's order: loadStarted, urlChanged,
@@ -91,6 +102,8 @@ public:
     QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
 
 private:
+    void addToHistory(const QUrl& url);
+
     GtkWidget* widget_ = nullptr;
     QUrl url_;
     bool hasDocument_ = false;
@@ -98,6 +111,9 @@ private:
     bool loading_ = false;
     bool printing_ = false;
     bool pageFocus_ = false;
+    QList<QUrl> history_;
+    qsizetype current_ = -1;
+    qsizetype stepTo_ = -1;
     qreal zoom_ = 1.0;
     QPointer<BrowserPane> offSiteWindows_;
 };

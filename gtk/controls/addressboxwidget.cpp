@@ -131,7 +131,9 @@ void AddressBoxWidget::setText(const QString& text)
     settingText_ = true;
     gtk_entry_set_text(GTK_ENTRY(entry_), utf8.constData());
     settingText_ = false;
-    wholeText_ = utf8.size() > kEntryBytes ? text : QString();
+    // A text UTF-8 cannot hold as it is (a lone surrogate) is kept whole too.
+    const bool held = utf8.size() <= kEntryBytes && QString::fromUtf8(utf8) == text;
+    wholeText_ = held ? QString() : text;
     current_ = -1;
 }
 

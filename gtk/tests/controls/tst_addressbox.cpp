@@ -261,6 +261,20 @@ private Q_SLOTS:
         }
     }
 
+    // The program may set a text UTF-8 cannot hold (a lone surrogate; no key types one): the
+    // handlers read it as it was set, until the user edits it.
+    void aTextUtf8CannotHoldIsKeptWhole()
+    {
+        const QString odd = QStringLiteral("http://a.test/") + QChar(0xD800);
+        box_->setText(odd);
+        QCOMPARE(box_->text(), odd);
+        gtk_widget_grab_focus(box_->entry());
+        gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+        realinput::keyClick(GDK_KEY_BackSpace);
+        QVERIFY(box_->text().startsWith(QStringLiteral("http://a.test/")));
+        QVERIFY(box_->text().isValidUtf16());
+    }
+
     void theListOpensAndPicks_data()
     {
         QTest::addColumn<QString>("how");

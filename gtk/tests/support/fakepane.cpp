@@ -69,6 +69,19 @@ void FakePane::PrintWithPrompt()
         ++printJobs;
 }
 
+void FakePane::cancelPrint()
+{
+    calls << QStringLiteral("cancelPrint");
+    if (printing_)
+        firePrintFinished();
+}
+
+void FakePane::firePrintFinished()
+{
+    printing_ = false;
+    Q_EMIT printFinished();
+}
+
 void FakePane::findText(const QString& text, bool backward)
 {
     calls << (backward ? QStringLiteral("findText(%1, backward)") : QStringLiteral("findText(%1)"))
@@ -83,6 +96,9 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
+    // The print goes with the page.
+    if (printing_)
+        firePrintFinished();
 }
 
 void FakePane::clearCalls()

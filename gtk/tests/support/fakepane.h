@@ -30,6 +30,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override { return printing_; }
+    void cancelPrint() override;
     bool hasDocument() const override { return hasDocument_; }
     bool isLoading() const override { return loading_; }
     void release() override;
@@ -45,7 +47,7 @@ public:
 
     // Every call as text, in order: "load(<url>)" (of a web address: others load nothing, as
     // in the real pane), "post(<url>)" (both fully encoded),
-    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "release",
+    // "GoBack", "GoForward", "Stop", "Refresh", "PrintWithPrompt", "cancelPrint", "release",
     // "findText(<text>)", "findText(<text>, backward)", "stopFinding".
     QStringList calls;
     QList<Post> posts;
@@ -81,6 +83,10 @@ public:
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
     void fireWindowArrived() { Q_EMIT windowArrived(); }
+    // A print past its prompt, as isPrinting() says; it ends with firePrintFinished, or
+    // with cancelPrint.
+    void setPrinting(bool printing) { printing_ = printing; }
+    void firePrintFinished();
     // The page's context menu opens on linkUrl (empty: not on a link); the entries the
     // handlers added.
     QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);
@@ -91,6 +97,7 @@ private:
     bool hasDocument_ = false;
     bool released_ = false;
     bool loading_ = false;
+    bool printing_ = false;
     bool pageFocus_ = false;
     qreal zoom_ = 1.0;
     QPointer<BrowserPane> offSiteWindows_;

@@ -159,6 +159,9 @@ class Handler(BaseHTTPRequestHandler):
         if path in SESSION_END_PAGES:
             SESSION_END_PAGES[path](self)
             return
+        if path in WINDOW_PAGES:
+            WINDOW_PAGES[path](self)
+            return
         page = PAGES.get(path)
         if page is None and path.startswith("/site/"):
             page = site_page
@@ -369,6 +372,113 @@ def render(req, title, intro, body):
         % (esc(title), STYLE, LOADED_PATH, nav, esc(title), intro, esc(req.command), esc(req.path),
            esc(content_type) or "(none)", len(body), esc(shown_bytes(body)) or "(empty)",
            fields, forms))
+
+
+# --- Pages for new windows, late downloads and long prints ----------------------------------
+# What the end-to-end tests of kept pages drive: a page whose links open a new window and go
+# on in place, a download the server answers late, a page long enough that its PDF takes a
+# while, and a click-through address that sends the browser on to another site.
+
+def _query(req, name, default=""):
+    values = urllib.parse.parse_qs(urllib.parse.urlsplit(req.path).query).get(name)
+    return values[0] if values else default
+
+
+def _window_html(title, body, script=""):
+    return (
+        "<!DOCTYPE html><html><head><meta charset=utf-8><title>%s</title><style>"
+        "body { margin: 0; font-family: sans-serif; } a.block { display: block; width: 600px;"
+        " height: 200px; background: #e8eef6; margin-bottom: 40px; }</style><script>"
+        "addEventListener('load',function(){fetch('%s?'+encodeURIComponent(location.pathname+"
+        "location.search),{cache:'no-store'}).catch(function(){})});%s</script></head>"
+        "<body>%s</body></html>" % (html.escape(title), LOADED_PATH, script, body))
+
+
+def opener_page(req):
+    """Two blocks, 200 pixels high from the page's top left: the first opens ?window= in a
+    new window, the second (40 pixels below it) is a plain link. ?download= is a download
+    the page starts by itself once loaded, through a link to save it."""
+    esc = html.escape
+    window = _query(req, "window", "/pages/opener.html")
+    download = _query(req, "download")
+    script = ("addEventListener('load',function(){var a=document.createElement('a');"
+              "a.href=%s;a.download='';document.body.appendChild(a);a.click()})"
+              % json.dumps(download) if download else "")
+    body = ('<a class=block id=window target=_blank href="%s">Open in a new window</a>'
+            '<a class=block id=plain href="/pages/plain.html">Go on here</a>' % esc(window))
+    req._send(200, _window_html("Opener", body, script).encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def plain_page(req):
+    req._send(200, _window_html("Plain page", "<p>A plain page.</p>").encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def late_download(req):
+    """A download answered after ?wait= seconds, named ?name=, with ?size= bytes of a
+    repeated pattern."""
+    time.sleep(float(_query(req, "wait", "0")))
+    name = _query(req, "name", "late.bin")
+    size = int(_query(req, "size", "4096"))
+    body = (b"0123456789abcdef" * (size // 16 + 1))[:size]
+    req.send_response(200)
+    req.send_header("Content-Type", "application/octet-stream")
+    req.send_header("Content-Disposition", 'attachment; filename="%s"' % name.replace('"', ""))
+    req.send_header("Content-Length", str(len(body)))
+    req.send_header("Cache-Control", "no-store")
+    req.end_headers()
+    if req.command != "HEAD":
+        req.wfile.write(body)
+
+
+def long_page(req):
+    """?sections= sections of text and tables: a page whose PDF takes the engine a while."""
+    sections = int(_query(req, "sections", "200"))
+    words = ("link exchange promotion member site ranking visitor keyword listing partner "
+             "banner directory category ").split()
+    parts = []
+    for n in range(sections):
+        text = " ".join(words[(n + k) % len(words)] for k in range(120))
+        rows = "".join("<tr><td>%d.%d</td><td>%s</td><td>%s</td></tr>"
+                       % (n, r, words[r % len(words)], words[(n * r) % len(words)])
+                       for r in range(12))
+        parts.append("<h2>Section %d</h2><p>%s</p><table border=1>%s</table>" % (n, text, rows))
+    body = ('<a class=block id=plain href="/pages/plain.html">Go on here</a>' + "".join(parts))
+    req._send(200, _window_html("Long page", body).encode("utf-8"), "text/html; charset=utf-8")
+
+
+def service_links_page(req):
+    """A service page listing a member site: the first block opens ?to= in a new window
+    through the click-through address /pages/out, the second opens it directly."""
+    esc = html.escape
+    to = _query(req, "to", "/")
+    body = ('<a class=block id=out target=_blank href="/pages/out?to=%s">Visit (counted)</a>'
+            '<a class=block id=direct target=_blank href="%s">Visit</a>'
+            % (esc(urllib.parse.quote(to, safe="")), esc(to)))
+    req._send(200, _window_html("Member sites", body).encode("utf-8"),
+              "text/html; charset=utf-8")
+
+
+def click_through(req):
+    """Counts the click, then sends the browser on to ?to=, as a link-exchange site does."""
+    req.send_response(302)
+    req.send_header("Location", _query(req, "to", "/"))
+    req.send_header("Content-Length", "0")
+    req.send_header("Cache-Control", "no-store")
+    req.end_headers()
+
+
+WINDOW_PAGES = {
+    "/pages/opener.html": opener_page,
+    "/pages/plain.html": plain_page,
+    "/pages/late.bin": late_download,
+    "/pages/long.html": long_page,
+    "/pages/service-links.html": service_links_page,
+    "/pages/out": click_through,
+}
+
+# --- end of the pages for new windows --------------------------------------------------------
 
 
 def parse_args(argv):

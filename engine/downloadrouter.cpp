@@ -4,6 +4,7 @@
 #include "core/downloadname.h"
 #include "core/filemove.h"
 #include "engine/enginedownload.h"
+#include "engine/webpage.h"
 #include "platform/prompts.h"
 
 #include <QDir>
@@ -51,10 +52,12 @@ void DownloadRouter::addPane(DownloadHost* pane)
 
 void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* request)
 {
-    if (takeRetried(request))
+    if (takeResumed(request) || takeRetried(request))
         return;
     // Qt 6.4 cannot tell a request whose page is gone, and asking it for its page then
-    // crashes: with no pane showing a page it cannot be a pane's anyway.
+    // crashes. A pane deletes a page it dropped only once no download can come from it
+    // (engine/retiredpages.h); one that let go of all its pages shows none, and with no
+    // pane showing a page the request cannot be a pane's anyway.
     panes_.removeAll(nullptr);
     if (std::none_of(panes_.cbegin(), panes_.cend(),
                      [](const QPointer<DownloadHost>& pane) { return pane->page(); })) {
@@ -62,16 +65,39 @@ void DownloadRouter::handleProfileDownloadRequested(QWebEngineDownloadRequest* r
         request->cancel();
         return;
     }
-    if (!request->page()) {
+    QWebEnginePage* const page = request->page();
+    if (!page) {
         qCInfo(lcEngine) << "download dropped: no page started it";
         return;
     }
+    if (auto* webPage = qobject_cast<WebPage*>(page))
+        webPage->downloadArrived(request->url());
     for (const QPointer<DownloadHost>& pane : std::as_const(panes_)) {
-        if (pane && pane->holdsPage(request->page())) {
+        if (pane && pane->holdsPage(page)) {
             accept(pane, request);
             return;
         }
     }
+}
+
+// The engine resumes a download the network broke off through a new request with the same
+// id; the one the row followed hears nothing more. The row follows the new one, into the
+// same partial file; one whose row has ended is cancelled.
+bool DownloadRouter::takeResumed(QWebEngineDownloadRequest* request)
+{
+    downloads_.removeAll(nullptr);
+    for (const QPointer<EngineDownload>& item : std::as_const(downloads_)) {
+        if (!item->follows(request))
+            continue;
+        if (item->state() == DownloadItem::State::Running) {
+            item->resume(request);
+        } else {
+            qCInfo(lcEngine) << "resumed download dropped: its row has ended";
+            request->cancel();
+        }
+        return true;
+    }
+    return false;
 }
 
 // A retried download goes back to its own row, without asking again; one whose row
@@ -165,6 +191,8 @@ QString DownloadRouter::refetch(DownloadHost* pane, EngineDownload* item)
         QStringLiteral("retry-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     retryTokens_.insert(token);
     connect(page, &QObject::destroyed, item, &EngineDownload::abandonRetry, Qt::UniqueConnection);
+    if (auto* webPage = qobject_cast<WebPage*>(page))
+        webPage->expectRequest(item->url());
     page->download(item->url(), token);
     return token;
 }

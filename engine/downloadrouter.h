@@ -7,7 +7,9 @@
 //   a request refused either way is dropped with a word in the pane's status text;
 // - the prompt opens in the downloads folder (or the folder chosen last in this run) with
 //   the suggestion's safe base name, numbered when a file or a running download has it;
-// - a retried download comes back to its own row by a token of its own, never by address.
+// - a retried download comes back to its own row by a token of its own, never by address;
+// - a download the network broke off and the engine resumes comes back as a new request
+//   with the download's own id: it goes on in its row, without asking again.
 //
 // Made with the profile (createProfile) as its child, so it is connected exactly once and
 // lives as long as the profile; panes add themselves when they are made.
@@ -36,8 +38,9 @@ public:
 
     // The shown page, or null once the pane let go of its pages.
     virtual QWebEnginePage* page() const = 0;
-    // Whether the page is the shown one or one kept for Back (a download its user started
-    // may arrive after a new window took its place).
+    // Whether the page is the shown one, one kept for Back or Forward, or one dropped from
+    // them that is not yet deleted (a download its user started may arrive after a new window
+    // took its place, or after the page was dropped).
     virtual bool holdsPage(const QWebEnginePage* page) const = 0;
     // The prompts to ask where to save.
     virtual EnginePrompts* prompts() const = 0;
@@ -61,6 +64,7 @@ public:
 
 private:
     void handleProfileDownloadRequested(QWebEngineDownloadRequest* request);
+    bool takeResumed(QWebEngineDownloadRequest* request);
     bool takeRetried(QWebEngineDownloadRequest* request);
     void accept(DownloadHost* pane, QWebEngineDownloadRequest* request);
     QString askSavePath(DownloadHost* pane, QWebEngineDownloadRequest* request);

@@ -21,6 +21,7 @@ void EngineDownload::attach(QWebEngineDownloadRequest* request, const QString& p
     if (request_)
         request_->disconnect(this);
     request_ = request;
+    downloadId_ = request->id();
     retryToken_.clear();
     state_ = State::Running;
     reason_.clear();
@@ -39,6 +40,17 @@ void EngineDownload::attach(QWebEngineDownloadRequest* request, const QString& p
     connect(request, &QObject::destroyed, this, &EngineDownload::handleRequestDestroyed);
     request->accept();
     emit changed();
+}
+
+bool EngineDownload::follows(const QWebEngineDownloadRequest* request) const
+{
+    return downloadId_ && request != request_ && request->id() == *downloadId_;
+}
+
+void EngineDownload::resume(QWebEngineDownloadRequest* request)
+{
+    const QString partial = partialPath_;
+    attach(request, partial);
 }
 
 void EngineDownload::cancel()
@@ -60,6 +72,7 @@ void EngineDownload::retry()
     if (request_)
         request_->disconnect(this);
     request_ = nullptr;
+    downloadId_.reset();
     state_ = State::Running;
     reason_.clear();
     received_ = 0;

@@ -35,6 +35,11 @@ public:
     const QString& retryToken() const { return retryToken_; }
     // Where the engine writes while the download runs; empty before and after.
     const QString& partialPath() const { return partialPath_; }
+    // Whether request is a later request of the engine's for the download this item follows
+    // (the engine resumed it).
+    bool follows(const QWebEngineDownloadRequest* request) const;
+    // Goes on with the resumed download's request, into the same partial file.
+    void resume(QWebEngineDownloadRequest* request);
     // The page that was to send the retried request is gone: it will not come.
     void abandonRetry();
 
@@ -60,6 +65,8 @@ private:
     const Refetch refetch_;
     std::optional<FileIdentity> replaceable_;
     QPointer<QWebEngineDownloadRequest> request_;
+    // The engine's id of the download request_ is for, while the item follows one.
+    std::optional<quint32> downloadId_;
     QString partialPath_;
     QString retryToken_;
     State state_ = State::Running;

@@ -14,7 +14,7 @@ void PageStack::push(WebPage* page)
 {
     dropAhead();
     while (pages_.size() > kKept) {
-        delete pages_.takeFirst();
+        retired_.take(pages_.takeFirst());
         --shown_;
     }
     pages_.append(page);
@@ -24,7 +24,19 @@ void PageStack::push(WebPage* page)
 void PageStack::dropAhead()
 {
     while (pages_.size() > shown_ + 1)
-        delete pages_.takeLast();
+        retired_.take(pages_.takeLast());
+}
+
+void PageStack::take(WebPage* page)
+{
+    const qsizetype index = pages_.indexOf(page);
+    if (index < 0)
+        return;
+    pages_.removeAt(index);
+    if (index < shown_ || (index == shown_ && shown_ > 0))
+        --shown_;
+    if (pages_.isEmpty())
+        shown_ = -1;
 }
 
 bool PageStack::holds(const QWebEnginePage* page) const
@@ -35,18 +47,19 @@ bool PageStack::holds(const QWebEnginePage* page) const
 // Qt WebEngine 6.4 aborts the process ("pure virtual method called", QTBUG-128897) when a
 // page's on-screen item is destroyed while the compositor thread hands it a frame. A hidden
 // page makes no new frames: a page on screen is hidden first, and a frame already under way
-// gets the time to land before the page goes.
+// gets the time to land before the page goes. (Dropped pages get that time as they retire.)
 void PageStack::clear()
 {
-    bool hidden = false;
-    for (WebPage* page : std::as_const(pages_)) {
+    qint64 wait = retired_.lastFrameDue();
+    const QList<WebPage*> pages = std::exchange(pages_, {}) + retired_.takeAll();
+    shown_ = -1;
+    for (WebPage* page : pages) {
         if (page->isVisible()) {
             page->setVisible(false);
-            hidden = true;
+            wait = kLastFrameMs;
         }
     }
-    if (hidden)
-        QThread::msleep(kLastFrameMs);
-    qDeleteAll(std::exchange(pages_, {}));
-    shown_ = -1;
+    if (wait > 0)
+        QThread::msleep(static_cast<unsigned long>(wait));
+    qDeleteAll(pages);
 }

@@ -43,6 +43,7 @@ public:
     bool busy() const { return busy_; }
     // The engine is making the page's PDF for this job.
     bool printing() const { return busy_ && page_; }
+    bool printingPage(const QWebEnginePage* page) const { return printing() && page_ == page; }
     // Stops the page: at once, or as soon as the job is over while the engine makes this
     // page's PDF.
     void stopPage(QWebEnginePage* page);

@@ -20,6 +20,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
                              QWidget* parentWidget, QObject* parent)
     : DownloadHost(parent), profile_(profile), prompts_(prompts),
       container_(new QWidget(parentWidget)), view_(new QWebEngineView(container_)),
+      pages_([this](const QWebEnginePage* page) { return printJob_->printingPage(page); }),
       printJob_(new PrintJob(prompts, this)),
       wheelZoom_(new WheelZoom(
           [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
@@ -32,6 +33,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, EnginePrompts* prompts,
     WebPage* const first = makePage();
     pages_.push(first);
     show(first);
+    // A page dropped while the engine made its PDF may go now.
+    connect(printJob_, &PrintJob::finished, this, [this] { pages_.busyEnded(); });
     wheelZoom_->watch(view_);
     connect(printJob_, &PrintJob::finished, this, &BrowserPane::printFinished);
     new ContextMenu(this, view_);
@@ -93,7 +96,9 @@ QWebEnginePage* WebEnginePane::page() const { return page_; }
 
 int WebEnginePane::pageCount() const { return int(pages_.pages().size()); }
 
-bool WebEnginePane::holdsPage(const QWebEnginePage* page) const { return pages_.holds(page); }
+bool WebEnginePane::holdsPage(const QWebEnginePage* page) const { return pages_.reaches(page); }
+
+bool WebEnginePane::isLoading() const { return page_ && page_->isLoading(); }
 
 void WebEnginePane::setServiceHost(const QString& host)
 {
@@ -121,8 +126,54 @@ void WebEnginePane::handlePageWindowRequested(QWebEngineNewWindowRequest& reques
     target->pages_.push(page);
     target->show(page);
     request.openIn(page);
-    if (target != this)
+    page->watchRequests();
+    if (target != this) {
         emit target->windowArrived();
+    } else if (offSiteWindows_) {
+        // Where the window lands is known only once its redirects are followed. It moves
+        // after the engine's question about the redirect has been answered, also when it
+        // is no longer the page shown here (the page is the context: the connection lasts
+        // while it is hidden, and goes with it).
+        page->watchWindowLanding();
+        connect(
+            page, &WebPage::windowLandedOffSite, page,
+            [this, page] { handlePageWindowLandedOffSite(page); }, Qt::QueuedConnection);
+    }
+}
+
+// A window opened on the service's site whose address led elsewhere (a click-through
+// address of a listed site) opens in the site browser, as a direct link to that site does:
+// this pane shows again what it showed before.
+void WebEnginePane::handlePageWindowLandedOffSite(WebPage* page)
+{
+    WebEnginePane* const target = offSiteWindows_;
+    if (!target || !target->page_ || !pages_.holds(page))
+        return;
+    const bool shown = page == page_;
+    pages_.take(page);
+    if (shown) {
+        if (WebPage* const before = pages_.shown()) {
+            showKept(before);
+        } else {
+            WebPage* const blank = makePage();
+            pages_.push(blank);
+            show(blank);
+        }
+    }
+    page->disconnect(this);
+    target->openWindowHere(page);
+}
+
+void WebEnginePane::openWindowHere(WebPage* page)
+{
+    connect(page, &WebPage::windowRequested, this, &WebEnginePane::handlePageWindowRequested);
+    pages_.push(page);
+    show(page);
+    if (page->isLoading())
+        emit loadStarted();
+    else
+        emit urlChanged(page->url());
+    emit windowArrived();
 }
 
 // Back and Forward go through the shown page's own history first, then to the page kept
@@ -132,13 +183,21 @@ bool WebEnginePane::showBeside(int step)
     WebPage* const page = pages_.beside(step);
     if (!page)
         return false;
+    showKept(page);
+    return true;
+}
+
+// A kept page still loading ends its load with the pane's events, as the shown one does.
+void WebEnginePane::showKept(WebPage* page)
+{
     emit loadStarted();
     show(page);
     emit urlChanged(page->url());
+    if (page->isLoading())
+        return;
     emit loadFinished();
     if (page->hasDocument())
         emit documentLoaded(page->url());
-    return true;
 }
 
 void WebEnginePane::GoBack()
@@ -232,7 +291,6 @@ void WebEnginePane::release()
         page_->triggerAction(QWebEnginePage::Stop);
     printJob_->abandon();
     page_->disconnect(this);
-    loading_ = false;
     // Deleting a page ends its web contents, and with them its renderer process.
     pages_.clear();
     // The view goes with the window when the window is deleted before the pane.
@@ -279,15 +337,10 @@ void WebEnginePane::reservePageTop(int height)
         container_->layout()->setContentsMargins(0, qMax(0, height), 0, 0);
 }
 
-void WebEnginePane::handlePageLoadStarted()
-{
-    loading_ = true;
-    emit loadStarted();
-}
+void WebEnginePane::handlePageLoadStarted() { emit loadStarted(); }
 
 void WebEnginePane::handlePageLoadFinished()
 {
-    loading_ = false;
     // The zoom is the pane's, whatever page or site it shows next.
     if (page_ && !qFuzzyCompare(page_->zoomFactor(), zoom_))
         page_->setZoomFactor(zoom_);
@@ -304,7 +357,6 @@ void WebEnginePane::handlePageRenderProcessTerminated(int terminationStatus)
 {
     // The shown document went with its renderer; Refresh brings it back.
     qCInfo(lcEngine) << "the renderer ended; the page is gone until Refresh";
-    loading_ = false;
     if (terminationStatus != QWebEnginePage::NormalTerminationStatus)
         emit rendererGone();
 }

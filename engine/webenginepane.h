@@ -9,11 +9,13 @@
 // opened it, which is kept (frozen, its state and form fields whole) so that Back returns
 // to it and Forward comes back. A few such earlier pages are kept; the oldest goes first.
 // New windows from a pane that sends them elsewhere (the service pane, for addresses
-// outside the service's site) open in that other pane.
+// outside the service's site) open in that other pane, and so does one that opened here and
+// landed outside the site (a redirect).
 //
 // Lifetimes: the profile and the prompts are not owned and must outlive the pane.
 // The pane deletes its pages (in release() or its destructor) while the profile still
-// exists, which is what Qt WebEngine requires of every page.
+// exists, which is what Qt WebEngine requires of every page; pages dropped from Back and
+// Forward go earlier, once nothing can reach them (engine/retiredpages.h).
 //
 // release() deletes the view along with its pages: a view left without a page makes
 // itself a new one (with a renderer) as soon as it is shown again. The container stays,
@@ -53,7 +55,7 @@ public:
     bool isPrinting() const override;
     void cancelPrint() override;
     bool hasDocument() const override;
-    bool isLoading() const override { return loading_; }
+    bool isLoading() const override;
     void release() override;
     void findText(const QString& text, bool backward) override;
     void stopFinding() override;
@@ -65,7 +67,7 @@ public:
     // The pane's own view and shown page, or null after release().
     QWebEngineView* view() const;
     QWebEnginePage* page() const override;
-    // The pages kept alive, the shown one among them.
+    // The pages kept for Back and Forward, the shown one among them.
     int pageCount() const;
     bool holdsPage(const QWebEnginePage* page) const override;
     // The host of the service home address: a certificate error within its site is refused
@@ -83,8 +85,11 @@ private:
     WebPage* makePage();
     void show(WebPage* page);
     bool showBeside(int step);
+    void showKept(WebPage* page);
+    void openWindowHere(WebPage* page);
     void triggerPageAction(int action);
     void handlePageWindowRequested(QWebEngineNewWindowRequest& request);
+    void handlePageWindowLandedOffSite(WebPage* page);
     void handlePageLoadStarted();
     void handlePageLoadFinished();
     void handlePageLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -103,7 +108,6 @@ private:
     QPointer<WebEnginePane> offSiteWindows_;
     QString serviceHost_;
     qreal zoom_ = 1.0;
-    bool loading_ = false;
     // A print was given up while the engine made its PDF: the page is never stopped after.
     bool printGivenUp_ = false;
 };

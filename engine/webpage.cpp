@@ -1,6 +1,7 @@
 #include "engine/webpage.h"
 
 #include "core/sitedomain.h"
+#include "engine/requestwatch.h"
 #include "platform/prompts.h"
 
 #include <QAuthenticator>
@@ -12,7 +13,8 @@
 #include <QWebEngineView>
 
 WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* parent)
-    : QWebEnginePage(profile, parent), prompts_(prompts)
+    : QWebEnginePage(profile, parent), prompts_(prompts),
+      requestWatch_(new RequestWatch([this](const QUrl& url) { handleTopLevelRequest(url); }, this))
 {
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::handleNewWindowRequested);
     connect(this, &QWebEnginePage::authenticationRequired, this,
@@ -21,7 +23,24 @@ WebPage::WebPage(QWebEngineProfile* profile, EnginePrompts* prompts, QObject* pa
             &WebPage::handleProxyAuthenticationRequired);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::handleLoadingChanged);
-    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { hasDocument_ = false; });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
+    connect(this, &QWebEnginePage::loadFinished, this, &WebPage::handleLoadEnded);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        hasDocument_ = false;
+        // No loadFinished follows.
+        handleLoadEnded();
+    });
+    loadEnded_.start();
+    watchRequests();
+}
+
+// The web contents a page adopts come without the watch of the ones they replace.
+void WebPage::watchRequests() { setUrlRequestInterceptor(requestWatch_); }
+
+void WebPage::handleLoadEnded()
+{
+    loading_ = false;
+    loadEnded_.restart();
 }
 
 // Qt raises loadingChanged right after loadFinished, with the status that tells a shown
@@ -73,9 +92,62 @@ void WebPage::find(const QString& text, bool backward)
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame && type != NavigationTypeBackForward && type != NavigationTypeReload)
-        emit newPlaceRequested();
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (isMainFrame) {
+        if (type != NavigationTypeBackForward && type != NavigationTypeReload)
+            emit newPlaceRequested();
+        followWindowLanding(url, type);
+    }
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (accepted && isMainFrame)
+        expectRequest(url);
+    return accepted;
+}
+
+namespace {
+
+QUrl requested(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
+
+}
+
+// A navigation that makes no request (a page of the engine's, a local file) leaves its
+// address here; the few newest are kept.
+void WebPage::expectRequest(const QUrl& url)
+{
+    constexpr qsizetype kExpected = 16;
+    expected_.append(requested(url));
+    if (expected_.size() > kExpected)
+        expected_.removeFirst();
+}
+
+void WebPage::handleTopLevelRequest(const QUrl& url)
+{
+    if (!expected_.removeOne(requested(url)))
+        downloadsAsked_.append(requested(url));
+}
+
+void WebPage::downloadArrived(const QUrl& url)
+{
+    if (downloadsAsked_.removeOne(requested(url)))
+        emit downloadsAskedChanged();
+}
+
+void WebPage::watchWindowLanding() { landing_ = Landing::Opening; }
+
+// The engine asks here about every step of a main-frame navigation, redirects included,
+// before it goes: the page has not shown anything of the new address yet.
+void WebPage::followWindowLanding(const QUrl& url, NavigationType type)
+{
+    if (landing_ == Landing::None)
+        return;
+    if (landing_ == Landing::Redirects && type != NavigationTypeRedirect) {
+        landing_ = Landing::None;
+        return;
+    }
+    landing_ = Landing::Redirects;
+    if (!isServiceSite(url)) {
+        landing_ = Landing::None;
+        emit windowLandedOffSite();
+    }
 }
 
 void WebPage::handleNewWindowRequested(QWebEngineNewWindowRequest& request)

@@ -15,6 +15,22 @@ Status BrowserPane::Navigate(const QString& address)
     return {};
 }
 
+namespace {
+
+// Whether a form can send what the header lines ask for: nothing, or the form's content type.
+bool formCanSend(const HeaderList& headers)
+{
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
+            return false;
+        if (value.trimmed().compare("application/x-www-form-urlencoded", Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+}
+
 Status BrowserPane::Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
                               const QByteArray& postData, const QString& headers)
 {
@@ -26,6 +42,12 @@ Status BrowserPane::Navigate2(const QString& url, qint16 flags, const QString& t
         qCInfo(lcPlatform) << "Navigate2 refused:" << target.failure();
         return target.status();
     }
-    post(target.value(), postData, parseHeaderLines(headers));
+    const HeaderList headerList = parseHeaderLines(headers);
+    if (!formCanSend(headerList)) {
+        qCInfo(lcPlatform) << "Navigate2 refused: only a form's content type can go with a post";
+        return Status::fail(errors::NavigateRefused,
+                            QStringLiteral("A post can carry only a form's content type"));
+    }
+    post(target.value(), postData, headerList);
     return {};
 }

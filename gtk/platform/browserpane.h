@@ -36,7 +36,9 @@ public:
     virtual GtkWidget* widget() = 0;
 
     virtual void load(const QUrl& url) = 0;
-    // A POST of body to an http or https url, with these request headers.
+    // A POST of body, form-encoded (application/x-www-form-urlencoded), to an http or https
+    // url. The body goes as a form sends it; the only header a form can send is its content
+    // type, which Navigate2 makes sure of.
     virtual void post(const QUrl& url, const QByteArray& body, const HeaderList& headers) = 0;
     // The address of the top-level document; empty before the first load.
     virtual QUrl url() const = 0;
@@ -84,7 +86,9 @@ public:
     Status Navigate(const QString& address);
     // A POST of postData to url; headers holds "Name: value" lines ended by CR LF. Flags
     // and target frame are taken as the component took them (0 and "") and not used. An
-    // address that cannot take a post is refused with a failure, and nothing is sent.
+    // address that cannot take a post is refused with a failure, and nothing is sent; so is
+    // a post whose header lines ask for more than a form sends (any header but Content-Type,
+    // or a content type other than application/x-www-form-urlencoded).
     Status Navigate2(const QString& url, qint16 flags, const QString& targetFrameName,
                      const QByteArray& postData, const QString& headers);
     // url(), fully encoded: plain ASCII, so it can always be posted.

@@ -2,6 +2,7 @@
 // arrives, with prompts that answer from a script instead of showing dialogs.
 #include "engine/enginesetup.h"
 #include "engine/printjob.h"
+#include "engine/retiredpages.h"
 #include "engine/webenginepane.h"
 #include "platform/prompts.h"
 #include "support/javascript.h"
@@ -186,9 +187,15 @@ private slots:
     void cancelledRetryNeverTakesTheNextDownload();
     void scriptDownloadsWaitForTheUser();
     void downloadOfAReleasedPageIsDropped();
+    void downloadOfADroppedPageIsOffered_data();
+    void downloadOfADroppedPageIsOffered();
+    void resumedDownloadGoesOnInItsRow_data();
+    void resumedDownloadGoesOnInItsRow();
     void newWindowLinkOpensInTheSamePane();
     void backReturnsToThePageThatOpenedTheWindow();
     void keptPagesAreFewAndTheOldestGoesFirst();
+    void loadingFollowsThePageOnScreen();
+    void aPageOnScreenIsHiddenAWhileBeforeItGoes();
     void scriptWindowsWithoutTheUserAreDropped();
     void userStartedWindowsOpenInThePane_data();
     void userStartedWindowsOpenInThePane();
@@ -202,6 +209,8 @@ private slots:
     void pagePrintRequestAsksThePrompt();
     void printJobEndsWhateverHappensToThePage_data();
     void printJobEndsWhateverHappensToThePage();
+    void aDroppedPageGoesOnlyOnceItsPdfIsWritten_data();
+    void aDroppedPageGoesOnlyOnceItsPdfIsWritten();
     void aPrinterGetsEveryPageAsAPicture();
     void ctrlWheelTakesOneStepPerNotch_data();
     void ctrlWheelTakesOneStepPerNotch();
@@ -213,6 +222,16 @@ private slots:
 private:
     void loadPage(const QString& path);
     void settle();
+    // Clicks the full-page link of the shown page until the window it opens has asked for
+    // path; that window is then the shown page.
+    void openWindow(const QString& path);
+    // Shows the page at path, whose full-page link opens a new window: opened as a new window
+    // itself from a page before it ("Back, then a link"), or as the first page ("new windows").
+    void showDroppable(const QString& how, const QString& path);
+    // Drops that page from the pane's pages: Back and a link followed on the page before it,
+    // or new windows after it (the first one opened by showDroppable) until it is the oldest
+    // beyond the few kept.
+    void dropShownPage(const QString& how);
     QWebEngineView* view() const { return pane->view(); }
     QString address(const QString& path) const { return server.url(path).toString(); }
 
@@ -345,6 +364,54 @@ void tst_WebEnginePane::settle()
     QSignalSpy loaded(pane->page(), &QWebEnginePage::loadFinished);
     QVERIFY(evaluateJavaScriptSync(pane->page(), QStringLiteral("1")));
     QVERIFY(loaded.isEmpty());
+}
+
+void tst_WebEnginePane::openWindow(const QString& path)
+{
+    const qsizetype before = server.requestsFor(path).size();
+    // A page just shown may let the very first click pass (slow runs, sanitizer builds);
+    // the link opens one window at most, so clicking until it answers cannot open two.
+    for (int clicks = 0; server.requestsFor(path).size() == before && clicks < 20; ++clicks) {
+        QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+        (void)QTest::qWaitFor([&] { return server.requestsFor(path).size() > before; }, 500);
+    }
+    QTRY_COMPARE(server.requestsFor(path).size(), before + 1);
+}
+
+void tst_WebEnginePane::showDroppable(const QString& how, const QString& path)
+{
+    if (how == "Back, then a link") {
+        server.setPage("/opens" + path, fullPageLink(path.toUtf8(), "_blank"));
+        loadPage("/opens" + path);
+        openWindow(path);
+        QTRY_VERIFY(pane->LocationURL() == address(path) && pane->hasDocument());
+    } else {
+        // The window after it is opened now: the page may be too busy for a click later.
+        loadPage(path);
+        openWindow("/popup-target");
+        QTRY_COMPARE(pane->LocationURL(), address("/popup-target"));
+        pane->GoBack();
+        QCOMPARE(pane->LocationURL(), address(path));
+    }
+}
+
+void tst_WebEnginePane::dropShownPage(const QString& how)
+{
+    const QPointer<QWebEnginePage> dropped = pane->page();
+    if (how == "Back, then a link") {
+        pane->GoBack();
+        QVERIFY(pane->page() != dropped);
+        loadPage("/second");
+    } else {
+        pane->GoForward();
+        QVERIFY(pane->page() != dropped);
+        for (int window = 2; window <= PageStack::kKept + 1; ++window) {
+            loadPage("/popup");
+            openWindow("/popup-target");
+        }
+    }
+    QVERIFY(pane->page() != dropped);
+    QCOMPARE(pane->pageCount(), how == "Back, then a link" ? 1 : PageStack::kKept + 1);
 }
 
 // The pane contract holds the javascript: addresses among the texts Navigate refuses;
@@ -731,6 +798,113 @@ void tst_WebEnginePane::downloadOfAReleasedPageIsDropped()
     QVERIFY(prompts.suggestedPaths.isEmpty());
 }
 
+void tst_WebEnginePane::downloadOfADroppedPageIsOffered_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Back, then a link") << "Back, then a link";
+    QTest::newRow("new windows") << "new windows";
+}
+
+// A page asks for a download by itself (a link to save) and the server answers only after
+// the page was dropped from the pane's pages. Qt WebEngine 6.4 then reads the page the
+// request came from: the page is kept until the download has arrived, which is offered as
+// any other, and goes after it.
+void tst_WebEnginePane::downloadOfADroppedPageIsOffered()
+{
+    QFETCH(QString, how);
+    CannedResponse late = attachment("attachment; filename=\"late.bin\"");
+    late.holdAnswer = true;
+    server.setResponse("/late-save.bin", late);
+    server.setPage("/saves-late",
+                   "<html><body style=\"margin:0\"><a href=\"/popup-target\" target=\"_blank\" "
+                   "style=\"display:block;width:100vw;height:100vh\">window</a><a id=\"save\" "
+                   "href=\"/late-save.bin\" download></a><script>document.getElementById("
+                   "'save').click();</script></body></html>");
+    prompts.savePath = downloadsDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".bin");
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    showDroppable(how, "/saves-late");
+    QTRY_COMPARE(server.requestsFor("/late-save.bin").size(), 1);
+    const QPointer<QWebEnginePage> asked = pane->page();
+
+    dropShownPage(how);
+    QTest::qWait(RetiredPages::kSettleMs + 500);
+    QVERIFY(asked);
+    server.releaseHeldBodies();
+    QTRY_COMPARE(announced.size(), 1);
+    QCOMPARE(prompts.suggestedPaths, QStringList{downloadsDir.filePath("late.bin")});
+    QTRY_COMPARE(readFile(prompts.savePath), kDownloadBody);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked, RetiredPages::kSettleMs + 5000);
+}
+
+// The network breaks a download off; the engine resumes it by itself, through a new request
+// for the same download. It goes on in its row: no second prompt, nothing blocked, and its
+// Cancel and Retry work.
+void tst_WebEnginePane::resumedDownloadGoesOnInItsRow_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("resumed to its end") << false;
+    QTest::newRow("resumed, cancelled, retried") << true;
+}
+
+void tst_WebEnginePane::resumedDownloadGoesOnInItsRow()
+{
+    QFETCH(bool, cancelled);
+    QByteArray body;
+    for (int i = 0; body.size() < 200000; ++i)
+        body += QByteArray::number(i) + ' ';
+    const qsizetype broken = 60000;
+    const HttpHeaders resumable{{"Content-Disposition", "attachment; filename=\"resumed.bin\""},
+                                {"ETag", "\"v1\""},
+                                {"Accept-Ranges", "bytes"},
+                                {"X-Content-Type-Options", "nosniff"}};
+    CannedResponse first{200, "application/octet-stream", body, resumable};
+    first.breakAfter = broken;
+    CannedResponse rest{206, "application/octet-stream", body.mid(broken), resumable};
+    rest.extraHeaders.append({"Content-Range", "bytes " + QByteArray::number(broken) + '-'
+                                                   + QByteArray::number(body.size() - 1) + '/'
+                                                   + QByteArray::number(body.size())});
+    // Cancelled while it runs: the rest waits until then.
+    rest.holdBody = cancelled;
+    server.setResponses("/resumed.bin",
+                        {first, rest, {200, "application/octet-stream", body, resumable}});
+    prompts.savePath = downloadsDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".bin");
+    QSignalSpy announced(pane, &BrowserPane::downloadAccepted);
+    QSignalSpy refused(pane, &BrowserPane::downloadRefused);
+
+    QList<QPointer<QWebEngineDownloadRequest>> requests;
+    connect(profile, &QWebEngineProfile::downloadRequested, log,
+            [&requests](QWebEngineDownloadRequest* request) { requests.append(request); });
+
+    QVERIFY(pane->Navigate(address("/resumed.bin")).ok());
+    QTRY_COMPARE(announced.size(), 1);
+    DownloadItem* item = accepted(announced).first();
+    QTRY_COMPARE(server.requestsFor("/resumed.bin").size(), 2);
+    QCOMPARE(server.requestsFor("/resumed.bin").at(1).header("Range"),
+             "bytes=" + QByteArray::number(broken) + '-');
+    // The engine's request for the rest is taken up, not blocked as a new download.
+    QTRY_COMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(1)->id(), requests.at(0)->id());
+    QTRY_VERIFY(requests.at(1)->state() == QWebEngineDownloadRequest::DownloadInProgress
+                || requests.at(1)->state() == QWebEngineDownloadRequest::DownloadCompleted);
+    if (cancelled) {
+        QTRY_COMPARE(item->receivedBytes(), qint64(broken));
+        QCOMPARE(item->state(), DownloadItem::State::Running);
+        item->cancel();
+        QTRY_COMPARE(item->state(), DownloadItem::State::Cancelled);
+        item->retry();
+        QCOMPARE(server.requestsFor("/resumed.bin").size(), 2);
+    }
+    QTRY_COMPARE(item->state(), DownloadItem::State::Finished);
+    QCOMPARE(readFile(prompts.savePath), body);
+    QCOMPARE(server.requestsFor("/resumed.bin").size(), cancelled ? 3 : 2);
+    QCOMPARE(prompts.suggestedPaths.size(), 1);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(refused.size(), 0);
+    QCOMPARE(QDir(downloadsDir.path())
+                 .entryList({QString::fromLatin1(QTest::currentDataTag()) + "*"}, QDir::Files),
+             QStringList{QFileInfo(prompts.savePath).fileName()});
+}
+
 void tst_WebEnginePane::newWindowLinkOpensInTheSamePane()
 {
     loadPage("/popup");
@@ -808,12 +982,71 @@ void tst_WebEnginePane::keptPagesAreFewAndTheOldestGoesFirst()
         // The window's own page links on: the next window opens from it.
         loadPage("/popup");
     }
-    QVERIFY(!shown.first());
-    QVERIFY(!shown.at(1));
+    // Dropped pages go once nothing can reach them any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.first() && !shown.at(1), RetiredPages::kSettleMs + 5000);
     QVERIFY(shown.last());
     for (int back = 0; back < PageStack::kKept + 5; ++back)
         pane->GoBack();
     QCOMPARE(pane->page(), shown.at(shown.size() - 1 - PageStack::kKept).data());
+}
+
+// Back and Forward across kept pages: whether the pane is loading is the shown page's
+// state, not that of the page it showed before (Esc stops a load only while there is one).
+void tst_WebEnginePane::loadingFollowsThePageOnScreen()
+{
+    CannedResponse held;
+    held.body = "<html><body>answered late</body></html>";
+    held.holdAnswer = true;
+    server.setResponse("/answered-late", held);
+    loadPage("/popup");
+    openWindow("/popup-target");
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QVERIFY(pane->Navigate(address("/answered-late")).ok());
+    QTRY_COMPARE(server.requestsFor("/answered-late").size(), 1);
+    QVERIFY(pane->isLoading());
+    log->events.clear();
+
+    pane->GoBack();
+    QCOMPARE(pane->LocationURL(), address("/popup"));
+    QVERIFY(!pane->isLoading());
+    QCOMPARE(log->count("loadFinished"), 1);
+    pane->GoForward();
+    QVERIFY(pane->isLoading());
+    QCOMPARE(log->count("loadFinished"), 1);
+
+    server.releaseHeldBodies();
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QVERIFY(!pane->isLoading());
+    QCOMPARE(pane->LocationURL(), address("/answered-late"));
+    QCOMPARE(log->events.last(), "documentLoaded " + address("/answered-late"));
+}
+
+// Qt WebEngine 6.4 can abort when a frame reaches a page going away: a page dropped just
+// after it was on screen (Back, then at once somewhere new) goes no sooner than a few frames
+// after it was hidden.
+void tst_WebEnginePane::aPageOnScreenIsHiddenAWhileBeforeItGoes()
+{
+    loadPage("/popup");
+    openWindow("/popup-target");
+    QTRY_COMPARE(log->count("documentLoaded"), 2);
+    QPointer<QWebEnginePage> dropped = pane->page();
+    QVERIFY(dropped->isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 hidden = -1;
+    qint64 deleted = -1;
+    connect(dropped, &QWebEnginePage::visibleChanged, log, [&](bool visible) {
+        if (!visible && hidden < 0)
+            hidden = clock.elapsed();
+    });
+    connect(dropped, &QObject::destroyed, log, [&] { deleted = clock.elapsed(); });
+
+    pane->GoBack();
+    QVERIFY(hidden >= 0);
+    QVERIFY(pane->Navigate(address("/second")).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(deleted >= 0, RetiredPages::kSettleMs + 5000);
+    QVERIFY2(deleted - hidden >= qint64(PageStack::kLastFrameMs),
+             qPrintable(QStringLiteral("deleted %1 ms after it was hidden").arg(deleted - hidden)));
 }
 
 // Nothing a script opens by itself gets a window or a load: not from the page, not from
@@ -1129,6 +1362,46 @@ void tst_WebEnginePane::printJobEndsWhateverHappensToThePage()
         return args.at(0).toString() == prompts.pdfPath && args.at(1).toBool();
     }));
     QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+}
+
+void tst_WebEnginePane::aDroppedPageGoesOnlyOnceItsPdfIsWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Back, then a link") << "Back, then a link";
+    QTest::newRow("new windows") << "new windows";
+}
+
+// The engine fails hard when a page goes while it makes the page's PDF: a page dropped from
+// the pane's pages meanwhile waits, hidden, until the PDF is written.
+void tst_WebEnginePane::aDroppedPageGoesOnlyOnceItsPdfIsWritten()
+{
+    QFETCH(QString, how);
+    QByteArray long_page =
+        "<html><body style=\"margin:0\"><a href=\"/popup-target\" "
+        "target=\"_blank\" style=\"display:block;width:100vw;height:100vh\">"
+        "window</a>";
+    for (int section = 0; section < 1500; ++section)
+        long_page += "<h2>Section " + QByteArray::number(section) + "</h2><p>"
+                     + QByteArray(600, 'x').replace("xxxxxx", "words ") + "</p>";
+    server.setPage("/long", long_page + "</body></html>");
+    showDroppable(how, "/long");
+    const QPointer<QWebEnginePage> printed = pane->page();
+    prompts.pdfPath = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    QSignalSpy finished(printed.data(), &QWebEnginePage::pdfPrintingFinished);
+    pane->PrintWithPrompt();
+    QCOMPARE(prompts.printersAsked, 1);
+
+    dropShownPage(how);
+    QVERIFY2(finished.isEmpty(), "the PDF was made before the page was dropped: a longer page");
+    QVERIFY(printed);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QVERIFY(QFileInfo(prompts.pdfPath).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!printed, RetiredPages::kSettleMs + 5000);
+    // The job is over: the next Print asks again.
+    prompts.pdfPath.clear();
+    pane->PrintWithPrompt();
+    QCOMPARE(prompts.printersAsked, 2);
 }
 
 // A printer gets the engine's PDF painted page by page; here the printer writes a PDF file

@@ -166,23 +166,34 @@ private slots:
     }
 
     // A service page's link that opens a new window: to another site (a member site) it opens
-    // in the site browser, which comes to the front with its address; to the service itself
+    // in the site browser, which comes to the front with its address, also when the link is
+    // the service's own click-through address that redirects there; to the service itself
     // it stays in the service pane.
     void newWindowsFromTheServiceOpenWhereTheyBelong_data()
     {
         QTest::addColumn<bool>("otherSite");
-        QTest::newRow("a member site") << true;
-        QTest::newRow("the service itself") << false;
+        QTest::addColumn<bool>("clickThrough");
+        QTest::newRow("a member site") << true << false;
+        QTest::newRow("a member site through a click-through address") << true << true;
+        QTest::newRow("the service itself") << false << false;
+        QTest::newRow("the service itself through a click-through address") << false << true;
     }
     void newWindowsFromTheServiceOpenWhereTheyBelong()
     {
         QFETCH(bool, otherSite);
+        QFETCH(bool, clickThrough);
         // Another site: another host name for this same server.
         QUrl target = server_.url(otherSite ? "/member" : "/more");
         if (otherSite)
             target.setHost(QStringLiteral("localhost"));
+        QUrl link = target;
+        if (clickThrough) {
+            link = server_.url("/out");
+            server_.setResponse("/out",
+                                {302, "text/plain", "", {{"Location", target.toEncoded()}}});
+        }
         server_.setPage("/service-links",
-                        "<html><body style=\"margin:0\"><a href=\"" + target.toEncoded()
+                        "<html><body style=\"margin:0\"><a href=\"" + link.toEncoded()
                             + "\" target=\"_blank\" style=\"display:block;width:100vw;"
                               "height:100vh\">member</a></body></html>");
         writeFile("setInit.txt", server_.url("/service-links").toString().toLatin1());
@@ -192,7 +203,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(service->hasDocument(), 20000);
         QCOMPARE(w.TabStrip1->SelectedIndex(), 1);
 
-        const QString path = otherSite ? "/member" : "/more";
+        // Clicked until the window asks for the link's address: one window only.
+        const QString path = clickThrough ? "/out" : otherSite ? "/member" : "/more";
         for (int clicks = 0; server_.requestsFor(path).isEmpty() && clicks < 20; ++clicks) {
             QTest::mouseClick(service->view()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
             (void)QTest::qWaitFor([&] { return !server_.requestsFor(path).isEmpty(); }, 500);
@@ -205,6 +217,7 @@ private slots:
             QCOMPARE(site->LocationURL(), opened);
             QCOMPARE(service->LocationURL(), server_.url("/service-links").toString());
             QTRY_COMPARE(w.Urlbox->count(), 1);
+            QCOMPARE(w.Urlbox->itemText(0), opened);
             QTRY_COMPARE(w.StatusBar1->panelText(1), QStringLiteral("Document Finished."));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(service->LocationURL(), opened, 20000);

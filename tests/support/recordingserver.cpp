@@ -25,6 +25,8 @@ QByteArray reasonPhrase(int status)
             return "OK";
         case 204:
             return "No Content";
+        case 206:
+            return "Partial Content";
         case 301:
             return "Moved Permanently";
         case 302:
@@ -157,7 +159,12 @@ QUrl RecordingServer::url(const QString& path) const
 
 void RecordingServer::setResponse(const QString& path, const CannedResponse& response)
 {
-    responses_.insert(path.toUtf8(), response);
+    setResponses(path, {response});
+}
+
+void RecordingServer::setResponses(const QString& path, const QList<CannedResponse>& responses)
+{
+    responses_.insert(path.toUtf8(), responses);
 }
 
 void RecordingServer::setPage(const QString& path, const QByteArray& html)
@@ -173,7 +180,7 @@ void RecordingServer::releaseHeldBodies()
     for (const HeldBody& h : held) {
         if (!h.socket)
             continue;
-        h.socket->write(h.body);
+        h.socket->write(h.bytes);
         if (h.close)
             h.socket->disconnectFromHost();
     }
@@ -233,8 +240,19 @@ void RecordingServer::handleReadyRead(QTcpSocket* socket)
 void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request, bool close)
 {
     const CannedResponse response = responseFor(request.path);
-    const bool hold = response.holdBody && request.method != "HEAD";
-    const QByteArray bytes = responseBytes(response, request.method == "HEAD" || hold, close);
+    const bool head = request.method == "HEAD";
+    if (response.holdAnswer) {
+        held_.append({socket, responseBytes(response, head, close), close});
+        return;
+    }
+    if (response.breakAfter >= 0 && !head) {
+        socket->write(responseBytes(response, true, true)
+                      + response.body.left(response.breakAfter));
+        socket->disconnectFromHost();
+        return;
+    }
+    const bool hold = response.holdBody && !head;
+    const QByteArray bytes = responseBytes(response, head || hold, close);
     auto send = [this, socket, bytes, close, hold, body = response.body] {
         socket->write(bytes);
         if (hold)
@@ -248,12 +266,13 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         send();
 }
 
-CannedResponse RecordingServer::responseFor(const QByteArray& path) const
+CannedResponse RecordingServer::responseFor(const QByteArray& path)
 {
-    if (const auto exact = responses_.constFind(path); exact != responses_.cend())
-        return *exact;
-    if (const auto bare = responses_.constFind(pathWithoutQuery(path)); bare != responses_.cend())
-        return *bare;
+    auto found = responses_.find(path);
+    if (found == responses_.end())
+        found = responses_.find(pathWithoutQuery(path));
+    if (found != responses_.end() && !found->isEmpty())
+        return found->size() > 1 ? found->takeFirst() : found->first();
     const QByteArray text = QString::fromUtf8(path).toHtmlEscaped().toUtf8();
     CannedResponse page;
     page.body = "<!DOCTYPE html><html><head><title>" + text + "</title></head><body><p>" + text

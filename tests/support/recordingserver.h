@@ -38,6 +38,10 @@ struct CannedResponse {
     // The head goes out, the body waits for releaseHeldBodies(): a download that runs until
     // the test lets it end.
     bool holdBody = false;
+    // Nothing goes out until releaseHeldBodies(): a server that answers when the test says.
+    bool holdAnswer = false;
+    // The connection drops after this many bytes of the body, as when the network breaks.
+    qsizetype breakAfter = -1;
 };
 
 class RecordingServer : public QObject {
@@ -54,6 +58,9 @@ public:
 
     // Answers requests for path (matched with its query first, then without it).
     void setResponse(const QString& path, const CannedResponse& response);
+    // Answers the requests for path with these responses in turn; the last one answers every
+    // request after it.
+    void setResponses(const QString& path, const QList<CannedResponse>& responses);
     void setPage(const QString& path, const QByteArray& html);
 
     // Sends the bodies held back so far.
@@ -71,19 +78,19 @@ private:
     void handleNewConnection();
     void handleReadyRead(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const RecordedRequest& request, bool close);
-    CannedResponse responseFor(const QByteArray& path) const;
+    CannedResponse responseFor(const QByteArray& path);
 
     bool start(std::unique_ptr<QTcpServer> server, quint16 port);
 
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;
-    QHash<QByteArray, CannedResponse> responses_;
+    QHash<QByteArray, QList<CannedResponse>> responses_;
     QList<RecordedRequest> requests_;
     // Bytes received on each connection and not yet part of a whole request.
     QHash<QTcpSocket*, QByteArray> pending_;
     struct HeldBody {
         QPointer<QTcpSocket> socket;
-        QByteArray body;
+        QByteArray bytes;
         bool close = false;
     };
     QList<HeldBody> held_;

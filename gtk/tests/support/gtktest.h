@@ -7,15 +7,15 @@
 
 #include <gtk/gtk.h>
 
-#define CORV_GTK_TEST_MAIN(TestClass)                                     \
-    int main(int argc, char* argv[])                                      \
-    {                                                                     \
-        QCoreApplication app(argc, argv);                                 \
-        if (!gtk_init_check(nullptr, nullptr)) {                          \
+#define CORV_GTK_TEST_MAIN(TestClass)                                                       \
+    int main(int argc, char* argv[])                                                        \
+    {                                                                                       \
+        QCoreApplication app(argc, argv);                                                   \
+        if (!gtk_init_check(nullptr, nullptr)) {                                            \
             qCritical("no X display for GTK (DISPLAY=%s)", qgetenv("DISPLAY").constData()); \
-            return 1;                                                     \
-        }                                                                 \
-        TestClass test;                                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                                        \
-        return QTest::qExec(&test, argc, argv);                           \
+            return 1;                                                                       \
+        }                                                                                   \
+        TestClass test;                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                          \
+        return QTest::qExec(&test, argc, argv);                                             \
     }

@@ -7,6 +7,7 @@
 #include "shell/dialogwindows.h"
 #include "shell/endsignals.h"
 #include "shell/frmweb.h"
+#include "shell/logging.h"
 #include "shell/quietstart.h"
 #include "webkit/dialogprompts.h"
 #include "webkit/enginesetup.h"
@@ -83,6 +84,8 @@ int main(int argc, char* argv[])
     // private before anything is written into it.
     const QString appFolder = QCoreApplication::applicationDirPath();
     const files::Folders folders(appFolder, files::chooseStateFolder(appFolder, dataHome));
+    qCInfo(lcShell).noquote() << "corvalent" << kProgramVersion << "on" << engineVersionText()
+                    << "- profile:" << profileFolder << "- state files:" << folders.state;
     // Destroyed in reverse order: the window with its views, then the web context, whose
     // cookie store closes once no view uses it.
     WebContext context(profileFolder);

@@ -58,6 +58,7 @@ FRONTENDS = {
         # configuration.
         "engine_child_lines": (b"Fontconfig error: Cannot load default config file",),
         "environment": {"QT_QPA_PLATFORM": "xcb"},
+        "session_bus": False,
         # A user's own setting that turns the toolkit's and engine's reports back on, and a
         # line a start then prints.
         "reports_on": [("QT_LOGGING_RULES", "qt.webenginecontext.info=true",
@@ -69,8 +70,11 @@ FRONTENDS = {
         "root_note": None,
         "engine_child_lines": (),
         "environment": {"GDK_BACKEND": "x11"},
+        # The engine's web processes look for the accessibility bus through the session bus,
+        # and say on the terminal when there is none.
+        "session_bus": True,
         "reports_on": [("G_MESSAGES_DEBUG", "all", b"-DEBUG: "),
-                       ("QT_LOGGING_RULES", "corvalent.*.info=true", b"corvalent.")],
+                       ("QT_LOGGING_RULES", "corvalent.*.info=true", b"corvalent.shell: ")],
     },
 }
 FRONTEND = FRONTENDS["qt"]
@@ -238,6 +242,30 @@ class Display:
 
     def stop(self):
         stop_process(self.proc)
+
+
+class SessionBus:
+    """A D-Bus session bus of our own, as a desktop session has one; its log goes with the
+    display's. None of it when dbus-daemon is missing."""
+
+    def __init__(self, log):
+        self.proc = None
+        self.address = None
+        if not shutil.which("dbus-daemon"):
+            return
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 20)
+        line = self.proc.stdout.readline().strip() if ready else ""
+        if line:
+            self.address = line
+        else:
+            self.stop()
+
+    def stop(self):
+        if self.proc:
+            stop_process(self.proc)
 
 
 class Service:
@@ -462,7 +490,7 @@ class Session:
         self.prefix = prefix
         self.failures = []
         self.program = None
-        self.display = self.service = self.x = None
+        self.display = self.service = self.x = self.bus = None
 
     def artifact(self, name):
         return os.path.join(self.args.artifacts, name)
@@ -485,6 +513,10 @@ class Session:
     def start_display_and_service(self, env, xvfb_log, service_log, service_args=()):
         self.display = Display(xvfb_log)
         self.x = X(self.display.name, env)
+        if FRONTEND["session_bus"]:
+            self.bus = SessionBus(xvfb_log)
+            if self.bus.address:
+                self.x.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
                                os.path.join(self.tmp, "requests.jsonl"), service_log,
                                service_args)
@@ -498,7 +530,7 @@ class Session:
     def stop_all(self):
         """Ends the program, then the service and the display."""
         self.end_program()
-        for part in (self.service, self.display):
+        for part in (self.service, self.bus, self.display):
             if part:
                 part.stop()
 
@@ -721,15 +753,18 @@ class Run(Session):
 
     def history_keys(self):
         """F5, Alt+Left and Alt+Right on the site browser's page (about.html after
-        index.html)."""
+        index.html). F5 asks the server again; Back and Forward may show the page kept in
+        the engine's back-forward cache, which the demo pages report as shown all the same."""
         self.program.focus()
         self.program.click_client(SITE_TAB)
         self.focus_page()
-        for key, path in (("F5", "/site/about.html"), ("alt+Left", "/site/index.html"),
-                          ("alt+Right", "/site/about.html")):
+        for key, path, fetched in (("F5", "/site/about.html", True),
+                                   ("alt+Left", "/site/index.html", False),
+                                   ("alt+Right", "/site/about.html", False)):
             mark = self.service.mark()
             self.x.key(key)
-            self.wait_get("GET %s after %s" % (path, key), path, mark)
+            if fetched:
+                self.wait_get("GET %s after %s" % (path, key), path, mark)
             self.wait_loaded(path, mark)
 
     def link_menu_query(self):

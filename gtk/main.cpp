@@ -9,6 +9,7 @@
 #include "shell/frmweb.h"
 #include "shell/logging.h"
 #include "shell/quietstart.h"
+#include "shell/usershellopen.h"
 #include "webkit/dialogprompts.h"
 #include "webkit/enginesetup.h"
 #include "webkit/webcontext.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
                            : files::userDataFolder(dataHome);
 
     // Caught from here on, so one that comes during start-up ends the program cleanly too.
+    // Made before any thread is started.
     EndSignals endSignals;
     // One program per profile folder: a second start asks the running one to come forward
     // and ends here, before it opens the profile or writes any file. Released last.
@@ -90,7 +92,8 @@ int main(int argc, char* argv[])
     // cookie store closes once no view uses it.
     WebContext context(profileFolder);
     DialogPrompts prompts;
-    DesktopShellOpen shell;
+    DesktopShellOpen desktopOpener;
+    UserShellOpen shell(desktopOpener);
     DialogWindows dialogs(folders.state);
     const QString serviceHome = QStringLiteral(CORVALENT_SERVICE_HOME);
     const QString serviceHost = QUrl(serviceHome).host();

@@ -3,7 +3,10 @@
 
 #include <glib-unix.h>
 
-#include <signal.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -20,13 +23,39 @@ struct Catch {
     int signalNumber;
 };
 
+// The one thread the three signals are delivered to: it only sleeps, and GLib's handler
+// runs in it. Started once per process, before the main thread blocks them.
+void startSignalThread()
+{
+    static const bool started = [] {
+        std::thread([] {
+            for (;;)
+                pause();
+        }).detach();
+        return true;
+    }();
+    (void)started;
+}
+
+sigset_t threeSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals)
+        sigaddset(&set, s);
+    return set;
+}
+
 }
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent)
 {
+    startSignalThread();
+    sigemptyset(&blocked_);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         if (ignoredAtStart(kSignals[i]))
             continue;
+        sigaddset(&blocked_, kSignals[i]);
         sources_[i] = g_unix_signal_add_full(
             G_PRIORITY_DEFAULT, kSignals[i],
             [](gpointer data) -> gboolean {
@@ -36,9 +65,23 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
             },
             new Catch{this, kSignals[i]}, [](gpointer data) { delete static_cast<Catch*>(data); });
     }
+    pthread_sigmask(SIG_BLOCK, &blocked_, &previousMask_);
 }
 
-EndSignals::~EndSignals() { stopCatching(); }
+EndSignals::~EndSignals()
+{
+    stopCatching();
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void EndSignals::withUsersSignals(const std::function<void()>& start)
+{
+    const sigset_t set = threeSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_UNBLOCK, &set, &before);
+    start();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 // Removing GLib's last source of a signal gives that signal its default action back.
 void EndSignals::stopCatching()

@@ -116,7 +116,9 @@ private Q_SLOTS:
             const QString seen = dir.filePath(QStringLiteral("seen"));
             QFile script(opener);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\ncat /proc/$$/status > '" + seen.toUtf8() + "'\n");
+            // cat in the opener's place: the shell blocks every signal for a moment whenever it
+            // starts a child, which its own status could show.
+            script.write("#!/bin/sh\nexec cat /proc/self/status > '" + seen.toUtf8() + "'\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             DesktopShellOpen desktop(opener);

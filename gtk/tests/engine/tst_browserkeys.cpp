@@ -1,5 +1,6 @@
-// The browser keys in the real window on the real engine: real keys go through the X server
-// to the window while the page (or a text field in it) has the keyboard.
+// The browser keys and the pages' context menus in the real window on the real engine: real
+// keys go through the X server to the window while the page (or a text field in it) has the
+// keyboard; the mouse's clicks go to the page's own view.
 #include "controls/addressboxwidget.h"
 #include "controls/tabstripwidget.h"
 #include "support/enginewindow.h"
@@ -8,7 +9,10 @@
 #include "support/realinput.h"
 #include "support/recordingserver.h"
 #include "support/sessionbus.h"
+#include "support/viewinput.h"
 #include "support/webprocesses.h"
+
+#include <webkit2/webkit2.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +35,9 @@ QByteArray page(const QByteArray& title, const QByteArray& link)
 }
 
 constexpr int kWait = 20000;
+const char kQueryPath[] = "/ca/features/findAddNewLinks.cfm";
+constexpr int kOnLink[] = {50, 50};
+constexpr int kOffLink[] = {600, 50};
 
 struct Key {
     guint keyval;
@@ -48,6 +55,44 @@ bool aMenuShows()
     }
     g_list_free(toplevels);
     return shows;
+}
+
+// The open menu of the program, or null.
+GtkMenu* openMenu()
+{
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkMenu* found = nullptr;
+    for (GList* l = toplevels; l && !found; l = l->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child))
+            found = GTK_MENU(child);
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The menu's items by their labels, in order (separators as "-").
+QStringList labelsOf(GtkMenu* menu)
+{
+    QStringList labels;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l; l = l->next) {
+        const char* label = GTK_IS_SEPARATOR_MENU_ITEM(l->data)
+                                ? "-"
+                                : gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+        labels << QString::fromUtf8(label ? label : "").remove(u'_');
+    }
+    g_list_free(children);
+    return labels;
+}
+
+GtkWidget* itemOf(GtkMenu* menu, const QString& label)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    const int at = labelsOf(menu).indexOf(label);
+    GtkWidget* item = at < 0 ? nullptr : GTK_WIDGET(g_list_nth_data(children, at));
+    g_list_free(children);
+    return item;
 }
 
 QString selectedText(GtkWidget* entry)
@@ -108,6 +153,32 @@ class tst_BrowserKeys : public QObject {
     // The page's own record of the keys it was given.
     QString keysThePageGot(int tab) { return evaluate(tab, "window.keys.join(' ')").toString(); }
 
+    GtkMenu* openContextMenu(int tab, const QString& how)
+    {
+        GtkWidget* view = GTK_WIDGET(pane(tab)->view());
+        if (how == "mouse on link" || how == "mouse off link") {
+            const int* at = how == "mouse on link" ? kOnLink : kOffLink;
+            // A page just shown may let the very first click pass: click until it answers.
+            for (int i = 0; i < 20 && !openMenu(); ++i) {
+                viewinput::click(view, at[0], at[1], 3);
+                (void)QTest::qWaitFor([] { return openMenu() != nullptr; }, 500);
+            }
+        } else {
+            focusPage(tab, false);
+            evaluate(tab, "document.getElementById('link').focus()");
+            [&] {
+                QTRY_COMPARE_WITH_TIMEOUT(evaluate(tab, "document.activeElement.id").toString(),
+                                          QStringLiteral("link"), kWait);
+            }();
+            if (how == "Shift+F10")
+                realinput::keyClick(GDK_KEY_F10, GDK_SHIFT_MASK);
+            else
+                realinput::keyClick(GDK_KEY_Menu);
+            (void)QTest::qWaitFor([] { return openMenu() != nullptr; }, 10000);
+        }
+        return openMenu();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -115,6 +186,9 @@ private Q_SLOTS:
         QVERIFY(server_.listen());
         server_.setPage("/one", page("one", "/two"));
         server_.setPage("/two", page("two", "/one"));
+        server_.setPage("/links", page("links", "/target?x=1&y=2%20z"));
+        server_.setPage("/target", page("target", "/one"));
+        server_.setPage(kQueryPath, "<html><body>answered</body></html>");
         server_.setResponse("/slow",
                             {200, "text/html", "<html><body>late</body></html>", {}, 60000});
         context_ = std::make_unique<WebContext>(profileDir_.path());
@@ -235,6 +309,90 @@ private Q_SLOTS:
         }
         QCOMPARE(app_->shell.opened.size(), effect == "help" ? 1 : 0);
         QVERIFY(!aMenuShows());
+    }
+
+    // Each of the program's entries, chosen from the keyboard in the menu the engine opened,
+    // which keeps the engine's own entries first. The queries arrive with their exact bodies.
+    void contextMenuEntriesOnALink_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray host = "http%3A%2F%2F127.0.0.1%3A" + QByteArray::number(server_.port());
+        const QByteArray keyword = host + "%2Ftarget%3Fx%3D1%26y%3D2%2520z";
+        const QByteArray page = host + "%2Flinks";
+        QTest::newRow("site browser, site info for the link") << 2 << "mouse on link"
+                                                              << "Get site info for this link"
+                                                              << "searchType=0&keyword=" + keyword;
+        QTest::newRow("site browser, links to the link") << 2 << "mouse on link"
+                                                         << "Get links to this link"
+                                                         << "searchType=1&keyword=" + keyword;
+        QTest::newRow("service pane, site info for the link") << 1 << "mouse on link"
+                                                              << "Get site info for this link"
+                                                              << "searchType=0&keyword=" + keyword;
+        QTest::newRow("service pane, links to the link") << 1 << "mouse on link"
+                                                         << "Get links to this link"
+                                                         << "searchType=1&keyword=" + keyword;
+        QTest::newRow("service pane, open in the site browser")
+            << 1 << "mouse on link"
+            << "Open link in Site Browser" << QByteArray();
+        QTest::newRow("site browser, site info for the page") << 2 << "mouse off link"
+                                                              << "Get site info"
+                                                              << "searchType=0&keyword=" + page;
+        QTest::newRow("site browser, links to the page") << 2 << "mouse off link"
+                                                         << "Get links to URL"
+                                                         << "searchType=1&keyword=" + page;
+        QTest::newRow("Shift+F10 on the focused link") << 2 << "Shift+F10"
+                                                       << "Get links to this link"
+                                                       << "searchType=1&keyword=" + keyword;
+        QTest::newRow("Menu key on the focused link") << 1 << "Menu key"
+                                                      << "Get site info for this link"
+                                                      << "searchType=0&keyword=" + keyword;
+    }
+    void contextMenuEntriesOnALink()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, how);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, body);
+        show(2, "/one");
+        show(tab, "/links");
+        w().TabStrip1->selectTab(tab);
+        const QString boxText = w().Urlbox->text();
+        server_.clearRequests();
+
+        GtkMenu* menu = openContextMenu(tab, how);
+        QVERIFY(menu);
+        const QStringList labels = labelsOf(menu);
+        GtkWidget* chosen = itemOf(menu, entry);
+        QVERIFY2(chosen, qPrintable(labels.join(" | ")));
+        // The engine's own entries come first: one for the link, or Back for the page.
+        const QString own = how.contains("off link") ? "Back" : "Copy Link Location";
+        QVERIFY2(labels.contains(own), qPrintable(labels.join(" | ")));
+        QVERIFY(labels.indexOf(own) < labels.indexOf(entry));
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), chosen);
+        realinput::keyClick(GDK_KEY_Return);
+
+        if (entry == "Open link in Site Browser") {
+            QTRY_COMPARE_WITH_TIMEOUT(pane(2)->url(), address("/target?x=1&y=2%20z"), kWait);
+            QCOMPARE(server_.requestsFor("/target").size(), 1);
+            QCOMPARE(w().TabStrip1->SelectedIndex(), 2);
+            QCOMPARE(pane(1)->url(), address("/links"));
+            QCOMPARE(server_.requestsFor(kQueryPath).size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor(kQueryPath).size(), 1, kWait);
+        const RecordedRequest query = server_.requestsFor(kQueryPath).first();
+        QCOMPARE(query.method, QByteArray("POST"));
+        QCOMPARE(query.body, body);
+        QCOMPARE(query.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(w().TabStrip1->SelectedIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pane(1)->url(), address(kQueryPath), kWait);
+        // The site browser keeps its page and the address box its text.
+        QCOMPARE(pane(2)->url(), address(tab == 2 ? "/links" : "/one"));
+        QCOMPARE(w().Urlbox->text(), boxText);
+        QCOMPARE(server_.requestsFor("/target").size(), 0);
     }
 };
 

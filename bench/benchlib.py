@@ -25,6 +25,7 @@ def prepare(args, script):
     ensure_display(os.path.abspath(script), sys.argv[1:])
     stop_cleanly_on_signals()
     args.build = os.path.abspath(args.build)
+    args.frontend = build_frontend(args.build, getattr(args, "frontend", None))
 
 
 def stop_cleanly_on_signals():
@@ -69,6 +70,33 @@ def ensure_display(script, argv):
                            sys.executable, script, *argv])
 
 
+FRONTENDS = ("qt", "gtk")
+
+
+def add_frontend_argument(parser):
+    parser.add_argument("--frontend", choices=FRONTENDS, default=None,
+                        help="the front end the build holds (default: read from the build "
+                             "folder's CMakeCache.txt, else $CORVALENT_FRONTEND, else qt)")
+
+
+def build_frontend(build, chosen=None):
+    """The front end of the build folder: chosen, else its CMake cache's, else the
+    environment's, else qt."""
+    if chosen:
+        return chosen
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CORVALENT_FRONTEND:"):
+                    value = line.split("=", 1)[1].strip()
+                    if value in FRONTENDS:
+                        return value
+    except OSError:
+        pass
+    value = os.environ.get("CORVALENT_FRONTEND", "qt")
+    return value if value in FRONTENDS else "qt"
+
+
 def has_render_node():
     return bool(glob.glob("/dev/dri/renderD*"))
 
@@ -87,9 +115,15 @@ PAGE = """<!doctype html>
 """
 
 
+ANSWER = """<!doctype html><title>answer</title>
+<body onload="fetch('/answer/beacon?page={index}', {{cache: 'no-store'}})"><p>Thank you.</p>
+"""
+
+
 class Service:
     """A loopback HTTP server on a free port. Pages live under /<run>/<name>; their
-    onload beacons and every POST are recorded with the monotonic time of arrival."""
+    onload beacons and every POST are recorded with the monotonic time of arrival. The
+    answer to the POST with index N beacons as run "answer", page "N"."""
 
     def __init__(self):
         self.lock = threading.Condition()
@@ -136,8 +170,11 @@ class Service:
                 now = time.monotonic()
                 with service.lock:
                     service.posts.append((now, self.path, body))
+                    index = len(service.posts) - 1
                     service.lock.notify_all()
-                self.reply(200, b"<!doctype html><title>answer</title><p>Thank you.</p>")
+                # Its beacon tells when the answer has loaded, so the next post never
+                # meets a load still under way.
+                self.reply(200, ANSWER.format(index=index).encode())
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
@@ -160,6 +197,11 @@ class Service:
                 if left <= 0:
                     return None
                 self.lock.wait(left)
+
+    def wait_answer(self, index, timeout):
+        """The arrival time of the beacon of the answer to post `index`, or None."""
+        got = self.wait_beacons("answer", [str(index)], timeout)
+        return None if got is None else got[str(index)]
 
     def wait_post(self, count, timeout):
         """The post with index `count` (0-based), or None on timeout."""
@@ -196,7 +238,9 @@ class Run:
         env = dict(os.environ)
         # The program and the floors decide these themselves.
         for key in ("QT_QUICK_BACKEND", "QT_QPA_PLATFORM", "QTWEBENGINE_CHROMIUM_FLAGS",
-                    "QT_OPENGL", "LIBGL_ALWAYS_SOFTWARE"):
+                    "QT_OPENGL", "LIBGL_ALWAYS_SOFTWARE", "GDK_BACKEND", "GDK_SCALE",
+                    "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE",
+                    "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"):
             env.pop(key, None)
         for key, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
                          ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"),
@@ -205,6 +249,7 @@ class Run:
             os.makedirs(path, mode=0o700, exist_ok=True)
             env[key] = path
         env["HOME"] = self.home
+        # Qt WebEngine's sandbox cannot run as root; WebKitGTK's runs as root too.
         if no_sandbox and os.geteuid() == 0:
             env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox"
         return env

@@ -2,7 +2,8 @@
 """Start-up, memory and idle cost of the program against the bare two-view floor.
 
 Runs, interleaved after a warm-up round: the floor with default settings, the program,
-and the floor with the program's rendering settings and kind of profile. Every run has
+and the floor with the program's engine settings and kind of profile (on GTK, the
+program's own web context). Runs the front end the build folder holds. Every run has
 a fresh HOME and XDG folders, so every profile starts empty. For each run:
   start-up  time from process start until both start pages' onload beacons arrived
             (and the CPU time the process tree used until then);
@@ -12,7 +13,8 @@ a fresh HOME and XDG folders, so every profile starts empty. For each run:
 Prints median/min/max per variant, the ratios against both floors and a last line
 "BENCH {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
 
-    bench/startup.py [--build build-bench] [--runs 7] [--idle 10] [--lever NAME:VAR=VALUE]
+    bench/startup.py [--build build-bench] [--frontend qt|gtk] [--runs 7] [--idle 10]
+                     [--lever NAME:VAR=VALUE]
 """
 
 import argparse
@@ -28,6 +30,10 @@ import benchlib  # noqa: E402
 
 VARIANTS = ("floor", "program", "floor-ours")
 PAGES = ("service", "home")  # the visible (service) pane's page, then the hidden pane's
+# What the program may cost against the floor with its own settings, and against the default
+# floor where a goal was set, by front end: (start-up, PSS).
+GOALS_OURS = {"qt": (1.10, 1.10), "gtk": (1.20, 1.05)}
+GOALS_DEFAULT = {"qt": (0.70, 0.90), "gtk": None}
 
 
 def parse_args():
@@ -45,6 +51,7 @@ def parse_args():
     p.add_argument("--lever", action="append", default=[], metavar="NAME:VAR=VALUE[,VAR=VALUE]",
                    help="also run the program as variant program+NAME with these environment "
                         "variables set, to measure a lever before building it in")
+    benchlib.add_frontend_argument(p)
     benchlib.add_nice_argument(p)
     return p.parse_args()
 
@@ -86,7 +93,7 @@ def one_run(args, service, app, variant, tag, log_dir, levers):
     if variant.startswith("program"):
         write_state(app, *pages)
         argv = [os.path.join(app, "corvalent")]
-        env = run.env(no_sandbox=False)  # as root the program adds --no-sandbox itself
+        env = run.env(no_sandbox=False)  # as root the Qt program adds --no-sandbox itself
         env.update(levers.get(variant, {}))
     else:
         argv = [os.path.join(args.build, "bench", "bench_floor")]
@@ -124,25 +131,33 @@ def main():
     benchlib.prepare(args, __file__)
     levers = parse_levers(args.lever)
     variants = VARIANTS + tuple(levers)
-    for exe in ("corvalent", os.path.join("bench", "bench_floor")):
-        if not os.access(os.path.join(args.build, exe), os.X_OK):
-            sys.exit("%s is missing: build with scripts/bench first" % os.path.join(args.build, exe))
+    floor = os.path.join(args.build, "bench", "bench_floor")
+    if not os.access(floor, os.X_OK):
+        sys.exit("%s is missing: build with scripts/bench first" % floor)
+    # Without the program the floors still run, to be compared; the program's rows stay empty.
+    skipped = set()
+    if not os.access(os.path.join(args.build, "corvalent"), os.X_OK):
+        print("%s is missing: the floors only" % os.path.join(args.build, "corvalent"),
+              file=sys.stderr)
+        skipped = {v for v in variants if v.startswith("program")}
 
     service = benchlib.Service()
-    app = make_app_folder(args.build)
+    app = make_app_folder(args.build) if not skipped else tempfile.mkdtemp(prefix="corv-bench-app-")
     log_dir = tempfile.mkdtemp(prefix="corv-bench-logs-")
     results = {v: [] for v in variants}
     failures = {v: 0 for v in variants}
     gpu = benchlib.has_render_node()
-    print("Start-up benchmark: %d warm-up round(s), %d runs of each, %.0f s idle; render node: %s;"
-          " niceness %d" % (args.warmup, args.runs, args.idle, "yes" if gpu else "no", os.nice(0)),
-          flush=True)
+    print("Start-up benchmark (%s front end): %d warm-up round(s), %d runs of each, %.0f s idle;"
+          " render node: %s; niceness %d" % (args.frontend, args.warmup, args.runs, args.idle,
+                                             "yes" if gpu else "no", os.nice(0)), flush=True)
     try:
         for rnd in range(args.warmup + args.runs):
             measured = rnd >= args.warmup
             # Each round starts with another variant, so none always follows the same one.
             shift = rnd % len(variants)
             for variant in variants[shift:] + variants[:shift]:
+                if variant in skipped:
+                    continue
                 tag = "r%d-%s" % (rnd, variant)
                 r = one_run(args, service, app, variant, tag, log_dir, levers)
                 if r is None:
@@ -202,12 +217,19 @@ def main():
         return "-" if value is None else ("ok" if value <= limit else "MISSED")
 
     idle_limit = {b: (med[b]["idle_cpu_s"] or 0) + args.idle_margin for b in ("floor", "floor-ours")}
-    goals = [
-        ("start-up vs default floor (no render node)", ratios["program/floor startup_ms"], 0.70,
-         None if gpu else True),
-        ("start-up vs floor with our settings", ratios["program/floor-ours startup_ms"], 1.10, True),
-        ("PSS vs default floor", ratios["program/floor pss_mib"], 0.90, True),
-        ("PSS vs floor with our settings", ratios["program/floor-ours pss_mib"], 1.10, True),
+    goals = []
+    if GOALS_DEFAULT[args.frontend]:
+        startup_goal, pss_goal = GOALS_DEFAULT[args.frontend]
+        goals += [
+            ("start-up vs default floor (no render node)", ratios["program/floor startup_ms"],
+             startup_goal, None if gpu else True),
+            ("PSS vs default floor", ratios["program/floor pss_mib"], pss_goal, True),
+        ]
+    startup_goal, pss_goal = GOALS_OURS[args.frontend]
+    goals += [
+        ("start-up vs floor with our settings", ratios["program/floor-ours startup_ms"],
+         startup_goal, True),
+        ("PSS vs floor with our settings", ratios["program/floor-ours pss_mib"], pss_goal, True),
     ]
     print("\nRatios of medians")
     print("  %-26s%12s%14s%8s%10s%10s" % ("", "start-up", "start-up CPU", "PSS", "PSS anon",
@@ -239,11 +261,11 @@ def main():
         return {v: {m: benchlib.rounded(stats[v][m][key]) for m in metrics} for v in variants}
 
     benchlib.print_json_line("BENCH", {
-        "runs": args.runs, "idle_s": args.idle, "render_node": gpu, "failures": failures,
+        "frontend": args.frontend, "program_built": not skipped, "runs": args.runs, "idle_s": args.idle, "render_node": gpu, "failures": failures,
         "median": rounded("median"), "min": rounded("min"), "max": rounded("max"),
         "ratios": {k: benchlib.rounded(x, 3) for k, x in ratios.items()},
     })
-    return 1 if any(failures.values()) else 0
+    return 1 if any(failures.values()) or skipped else 0
 
 
 if __name__ == "__main__":

@@ -28,6 +28,9 @@ function(corv_add_test)
     if(T_SOURCES)
         add_executable(${T_NAME} ${T_SOURCES})
         target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+        # Test code is not optimised: the code under test is, in its libraries, and a
+        # test file compiles in less than half the time.
+        target_compile_options(${T_NAME} PRIVATE -O0)
         set(command $<TARGET_FILE:${T_NAME}>)
     else()
         set(command ${T_COMMAND})

@@ -1,6 +1,7 @@
 #include "platform/lockkeys.h"
 #include "platform/logging.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -64,14 +65,17 @@ void LockKeys::refresh()
 
 // A key event passes the application's filter once for each receiver (the window,
 // the focus widget, then each parent it propagates to); one press is counted once,
-// at the widget that has the keyboard focus.
-static bool firstDelivery(QObject* watched)
+// at the widget that has the keyboard focus. Receivers also include the engine's own
+// items, built without type information: they are only compared as addresses, never
+// called, so nothing here depends on their type.
+static bool firstDelivery(const QObject* watched)
 {
-    if (!watched->isWidgetType())
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    auto* widget = static_cast<QWidget*>(watched);
-    return focus ? widget == focus : widget->isWindow();
+    if (const QWidget* focus = QApplication::focusWidget())
+        return watched == static_cast<const QObject*>(focus);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [watched](const QWidget* window) {
+        return watched == static_cast<const QObject*>(window) && window->isWindow();
+    });
 }
 
 bool LockKeys::eventFilter(QObject* watched, QEvent* event)

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Memory of the pages the site-browser pane keeps for Back after new windows.
 
-Starts the kept-pages harness (the real main window, as main.cpp builds it) with the
-site-browser pane on a page whose whole area is a link that opens a new window on another
-site (w1.localhost, w2.localhost, ...: each a site, and so a renderer, of its own, the
-dearest case), then clicks it again and again, each new window's page holding the next
-such link. After each window has loaded it measures the total PSS of the process tree.
-The pane keeps at most three earlier pages, so memory grows for three windows and then
-stays level. Prints the medians over the runs and a last line "KEPT {json}". Standard
-library only; starts its own Xvfb when DISPLAY is unset.
+Starts the kept-pages harness (on Qt the real main window, as main.cpp builds it; on GTK
+the program's two panes) with the site-browser pane on a page whose whole area is a link
+that opens a new window on another site (w1.localhost, w2.localhost, ...: each a site, and
+so a renderer, of its own, the dearest case), then clicks it again and again, each new
+window's page holding the next such link. After each window has loaded it measures the
+total PSS of the process tree. On Qt the pane keeps at most three earlier pages
+(engine/pagestack.h); on GTK a new window loads in the pane's own view and the engine's
+back-forward cache decides what it keeps. Either way memory should grow for a few windows
+and then stay level. Runs the front end the build folder holds. Prints the medians over
+the runs and a last line "KEPT {json}". Standard library only; starts its own Xvfb when
+DISPLAY is unset.
 
-    bench/keptpages/keptpages.py [--build build-bench] [--runs 3] [--windows 6]
+    bench/keptpages/keptpages.py [--build build-bench] [--frontend qt|gtk] [--runs 3]
+                                 [--windows 6] [--kept 3]
 """
 
 import argparse
@@ -42,6 +46,10 @@ def parse_args():
     p.add_argument("--settle", type=float, default=1.5,
                    help="seconds after a page has loaded before memory is read")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page")
+    p.add_argument("--kept", type=int, default=KEPT,
+                   help="windows after which memory should stay level (default: the %d pages "
+                        "the Qt pane keeps)" % KEPT)
+    benchlib.add_frontend_argument(p)
     benchlib.add_nice_argument(p)
     return p.parse_args()
 
@@ -66,18 +74,27 @@ def read_line(proc, timeout):
 
 
 def one_run(args, service, tag, log_dir):
-    """PSS (KiB) after 0, 1, ... windows, or None."""
+    """PSS (KiB) and the number of processes after 0, 1, ... windows, or None."""
     run = benchlib.Run(tag, log_dir)
     serve_windows(service, tag, args.windows)
-    app = os.path.join(run.tmp, "app")
-    os.makedirs(app)
-    for name, text in (("setInit.txt", service.page(tag, "service")),
-                       ("setHomepage.txt", window_url(service, tag, 0))):
-        with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
-            f.write(text)
-    argv = [os.path.join(args.build, "bench", "bench_keptpages_harness"), app, service.root,
-            os.path.join(run.tmp, "profile")]
-    pss = []
+    harness = os.path.join(args.build, "bench", "bench_keptpages_harness")
+    start_pages = [service.page(tag, "service"), window_url(service, tag, 0)]
+    if args.frontend == "gtk":
+        argv = [harness, service.root, os.path.join(run.tmp, "profile")] + start_pages
+    else:
+        app = os.path.join(run.tmp, "app")
+        os.makedirs(app)
+        for name, text in zip(("setInit.txt", "setHomepage.txt"), start_pages):
+            with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
+                f.write(text)
+        argv = [harness, app, service.root, os.path.join(run.tmp, "profile")]
+    pss, procs = [], []
+
+    def measure():
+        total, _, count = run.memory_kib()
+        pss.append(total)
+        procs.append(count)
+
     try:
         run.start(argv, run.env(no_sandbox=False), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         if service.wait_beacons(tag, ["service", "window0"], args.timeout) is None:
@@ -85,7 +102,7 @@ def one_run(args, service, tag, log_dir):
                   file=sys.stderr)
             return None
         time.sleep(args.settle)
-        pss.append(run.memory_kib()[0])
+        measure()
         for k in range(1, args.windows + 1):
             # A page just shown may let its first click pass: click until it answers.
             for _ in range(20):
@@ -100,8 +117,8 @@ def one_run(args, service, tag, log_dir):
                 print("  %s: window %d did not open" % (tag, k), file=sys.stderr)
                 return None
             time.sleep(args.settle)
-            pss.append(run.memory_kib()[0])
-        return pss
+            measure()
+        return pss, procs
     finally:
         run.stop()
 
@@ -116,8 +133,8 @@ def main():
     log_dir = tempfile.mkdtemp(prefix="corv-bench-logs-")
     series = []
     failures = 0
-    print("Kept pages: %d runs of %d new windows each, each on a site of its own; niceness %d"
-          % (args.runs, args.windows, os.nice(0)), flush=True)
+    print("Kept pages (%s front end): %d runs of %d new windows each, each on a site of its own;"
+          " niceness %d" % (args.frontend, args.runs, args.windows, os.nice(0)), flush=True)
     try:
         for r in range(args.runs):
             tag = "k%d" % r
@@ -125,8 +142,9 @@ def main():
             if got is None:
                 failures += 1
                 continue
-            series.append(got)
-            print("  %-4s %s MiB" % (tag, " ".join("%.0f" % (k / 1024) for k in got)), flush=True)
+            series.append(got[0])
+            print("  %-4s %s MiB in %s processes" % (tag, " ".join("%.0f" % (k / 1024) for k in got[0]),
+                                                      " ".join(str(n) for n in got[1])), flush=True)
     finally:
         service.close()
         if failures:
@@ -139,7 +157,7 @@ def main():
         return 1
     medians = [benchlib.summary([s[k] for s in series])["median"] / 1024
                for k in range(args.windows + 1)]
-    kept_full = min(KEPT, args.windows)
+    kept_full = min(args.kept, args.windows)
     per_page = (medians[kept_full] - medians[0]) / kept_full if kept_full else None
     beyond = medians[-1] - medians[kept_full]
     print("\nTotal PSS (MiB, median of %d runs) after 0..%d new windows:" % (len(series),
@@ -147,9 +165,9 @@ def main():
     print("  " + " ".join("%.0f" % m for m in medians))
     print("  each kept page: %s MiB; %d more windows past the %d kept: %+.0f MiB (goal: "
           "level, within a page)" % (benchlib.fmt(per_page, 1), args.windows - kept_full,
-                                     KEPT, beyond))
+                                     args.kept, beyond))
     benchlib.print_json_line("KEPT", {
-        "runs": len(series), "failures": failures, "kept": KEPT,
+        "frontend": args.frontend, "runs": len(series), "failures": failures, "kept": args.kept,
         "pss_mib": [benchlib.rounded(m, 1) for m in medians],
         "per_kept_page_mib": benchlib.rounded(per_page, 1),
         "past_the_cap_mib": benchlib.rounded(beyond, 1),

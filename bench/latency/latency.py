@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Request latency: from the site-info query (mnuSnipe_Click) to its POST arriving at a
-loopback service, against a bare QWebEngineHttpRequest POST from the floor program.
+loopback service, against a bare post from the floor program: on Qt a
+QWebEngineHttpRequest POST, on GTK a form submitted by script in an isolated script world
+from the page on screen.
 
 Starts, interleaved after a warm-up round, the floor (default settings), the latency
-harness (the real main window, as main.cpp builds it) and the floor with the program's
-settings. Each waits until its two start pages have loaded, then posts --posts times;
+harness (on Qt the real main window, as main.cpp builds it; on GTK the program's two panes
+with the site queries' handler, whose post goes through the service pane's Navigate2) and
+the floor with the program's settings. Runs the front end the build folder holds. Each waits until its two start pages have loaded, then posts --posts times;
 a post is timed from just before the call (the process prints that monotonic time) to
 its arrival at the server (the same clock). Prints median/min/max, the ratios and a last
 line "LATENCY {json}". Standard library only; starts its own Xvfb when DISPLAY is unset.
 
-    bench/latency/latency.py [--build build-bench] [--runs 3] [--posts 15]
+    bench/latency/latency.py [--build build-bench] [--frontend qt|gtk] [--runs 3] [--posts 15]
 """
 
 import argparse
@@ -27,6 +30,9 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 VARIANTS = ("floor", "program", "floor-ours")
+# On GTK the pane posts from a blank document of the action's origin, loaded first: this
+# floor takes that way too, so that its cost can be told from the rest of the program's.
+VIA_BLANK = "floor-ours-blank"
 PAGES = ("service", "home")
 QUERY_PAGE = "/ca/features/findAddNewLinks.cfm"
 ADDRESS = "http://www.example.com/some page?q=1&lang=en"
@@ -41,6 +47,10 @@ def parse_args():
     p.add_argument("--posts", type=int, default=15, help="posts timed in each process")
     p.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first")
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a page or post")
+    p.add_argument("--via-blank", action="store_true",
+                   help="GTK: also run the floor with our settings posting from a blank "
+                        "document of the action's origin, as the pane does (%s)" % VIA_BLANK)
+    benchlib.add_frontend_argument(p)
     benchlib.add_nice_argument(p)
     return p.parse_args()
 
@@ -59,20 +69,26 @@ def one_run(args, service, variant, tag, log_dir):
     run = benchlib.Run(tag, log_dir)
     pages = [service.page(tag, name) for name in PAGES]
     post_url = service.root + QUERY_PAGE
-    if variant == "program":
+    harness = os.path.join(args.build, "bench", "bench_latency_harness")
+    if variant == "program" and args.frontend == "gtk":
+        argv = [harness, service.root, os.path.join(run.tmp, "profile"), ADDRESS] + pages
+        env = run.env(no_sandbox=False)
+    elif variant == "program":
         app = os.path.join(run.tmp, "app")
         os.makedirs(app)
         for name, text in (("setInit.txt", pages[0]), ("setHomepage.txt", pages[1])):
             with open(os.path.join(app, name), "w", encoding="cp1252", newline="") as f:
                 f.write(text)
-        argv = [os.path.join(args.build, "bench", "bench_latency_harness"), app, service.root,
-                os.path.join(run.tmp, "profile"), ADDRESS]
+        argv = [harness, app, service.root, os.path.join(run.tmp, "profile"), ADDRESS]
         env = run.env(no_sandbox=False)
     else:
         argv = [os.path.join(args.build, "bench", "bench_floor")]
-        if variant == "floor-ours":
+        if variant in ("floor-ours", VIA_BLANK):
             argv += ["--our-settings", os.path.join(run.tmp, "profile")]
-        argv += ["--post", post_url, "--post-body", site_info_body(ADDRESS)] + pages
+        argv += ["--post", post_url, "--post-body", site_info_body(ADDRESS)]
+        if variant == VIA_BLANK:
+            argv += ["--via-blank"]
+        argv += pages
         env = run.env(no_sandbox=True)
     times, calls, bodies = [], [], set()
     try:
@@ -101,7 +117,10 @@ def one_run(args, service, variant, tag, log_dir):
             bodies.add(body)
             times.append((arrived - float(line[1])) * 1e3)
             calls.append((float(line[3]) - float(line[1])) * 1e3)
-            time.sleep(0.3)  # the answer page loads before the next query
+            if service.wait_answer(index, args.timeout) is None:
+                print("  %s: the answer page did not load" % tag, file=sys.stderr)
+                return None
+            time.sleep(0.3)  # the pane is idle before the next query
         return times, calls, bodies
     finally:
         run.stop()
@@ -114,18 +133,24 @@ def main():
         if not os.access(os.path.join(args.build, "bench", exe), os.X_OK):
             sys.exit("%s is missing: build with scripts/bench first" % exe)
 
+    variants = VARIANTS
+    if args.via_blank:
+        if args.frontend != "gtk":
+            sys.exit("--via-blank is for the GTK front end")
+        variants += (VIA_BLANK,)
     service = benchlib.Service()
     log_dir = tempfile.mkdtemp(prefix="corv-bench-logs-")
-    results = {v: [] for v in VARIANTS}
-    call_times = {v: [] for v in VARIANTS}
+    results = {v: [] for v in variants}
+    call_times = {v: [] for v in variants}
     bodies = set()
     failures = 0
-    print("Latency benchmark: %d warm-up round(s), %d processes of each, %d posts in each;"
-          " niceness %d" % (args.warmup, args.runs, args.posts, os.nice(0)), flush=True)
+    print("Latency benchmark (%s front end): %d warm-up round(s), %d processes of each, %d posts"
+          " in each; niceness %d" % (args.frontend, args.warmup, args.runs, args.posts, os.nice(0)),
+          flush=True)
     try:
         for rnd in range(args.warmup + args.runs):
             measured = rnd >= args.warmup
-            for variant in VARIANTS[rnd % 3:] + VARIANTS[:rnd % 3]:
+            for variant in variants[rnd % len(variants):] + variants[:rnd % len(variants)]:
                 tag = "r%d-%s" % (rnd, variant)
                 r = one_run(args, service, variant, tag, log_dir)
                 if r is None:
@@ -145,12 +170,12 @@ def main():
         else:
             shutil.rmtree(log_dir, ignore_errors=True)
 
-    stats = {v: benchlib.summary(results[v]) for v in VARIANTS}
+    stats = {v: benchlib.summary(results[v]) for v in variants}
     print("\nPost latency, median [min - max] of %d posts each" % (args.runs * args.posts))
-    calls = {v: benchlib.summary(call_times[v]) for v in VARIANTS}
-    for v in VARIANTS:
+    calls = {v: benchlib.summary(call_times[v]) for v in variants}
+    for v in variants:
         s = stats[v]
-        print("  %-11s %6s ms [%s - %s]   of which the call itself: median %s ms"
+        print("  %-16s %6s ms [%s - %s]   of which the call itself: median %s ms"
               % (v, benchlib.fmt(s["median"], 2), benchlib.fmt(s["min"], 2),
                  benchlib.fmt(s["max"], 2), benchlib.fmt(calls[v]["median"], 3)))
     ratios = {
@@ -158,19 +183,27 @@ def main():
         "program/floor-ours": benchlib.ratio(stats["program"]["median"],
                                              stats["floor-ours"]["median"]),
     }
+    if VIA_BLANK in variants:
+        ratios["program/" + VIA_BLANK] = benchlib.ratio(stats["program"]["median"],
+                                                        stats[VIA_BLANK]["median"])
+        ratios[VIA_BLANK + "/floor-ours"] = benchlib.ratio(stats[VIA_BLANK]["median"],
+                                                           stats["floor-ours"]["median"])
     for name, value in ratios.items():
-        print("  %-20s %5s  goal <= 1.20  %s" % (name, benchlib.fmt(value),
-                                                "-" if value is None else
-                                                ("ok" if value <= 1.2 else "MISSED")))
+        if name in ("program/floor", "program/floor-ours"):
+            verdict = "goal <= 1.20  " + ("-" if value is None else
+                                           ("ok" if value <= 1.2 else "MISSED"))
+        else:
+            verdict = "(where the time goes)"
+        print("  %-26s %5s  %s" % (name, benchlib.fmt(value), verdict))
     if len(bodies) > 1:
         print("Warning: the variants posted different bodies: %r" % sorted(bodies))
     benchlib.print_json_line("LATENCY", {
-        "runs": args.runs, "posts": args.posts, "failures": failures,
+        "frontend": args.frontend, "runs": args.runs, "posts": args.posts, "failures": failures,
         "same_body": len(bodies) == 1,
-        "median_ms": {v: benchlib.rounded(stats[v]["median"]) for v in VARIANTS},
-        "call_median_ms": {v: benchlib.rounded(calls[v]["median"], 3) for v in VARIANTS},
-        "min_ms": {v: benchlib.rounded(stats[v]["min"]) for v in VARIANTS},
-        "max_ms": {v: benchlib.rounded(stats[v]["max"]) for v in VARIANTS},
+        "median_ms": {v: benchlib.rounded(stats[v]["median"]) for v in variants},
+        "call_median_ms": {v: benchlib.rounded(calls[v]["median"], 3) for v in variants},
+        "min_ms": {v: benchlib.rounded(stats[v]["min"]) for v in variants},
+        "max_ms": {v: benchlib.rounded(stats[v]["max"]) for v in variants},
         "ratios": {k: benchlib.rounded(x, 3) for k, x in ratios.items()},
     })
     return 1 if failures else 0

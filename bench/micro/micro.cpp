@@ -3,10 +3,22 @@
 // takes. Prints a one-line summary ("MICRO {json}") after Google Benchmark's table.
 #include "account/formpost.h"
 #include "account/scrambler.h"
-#include "platform/addressbox.h"
 
 #include <benchmark/benchmark.h>
+// The address box of the front end built: the GTK widget, or the Qt one.
+#ifdef CORVALENT_GTK_FRONTEND
+#include "controls/addressboxwidget.h"
+
+#include <QCoreApplication>
+
+#include <gtk/gtk.h>
+using AddressBoxUnderTest = AddressBoxWidget;
+#else
+#include "platform/addressbox.h"
+
 #include <QApplication>
+using AddressBoxUnderTest = AddressBox;
+#endif
 
 #include <malloc.h>
 #include <unistd.h>
@@ -40,9 +52,15 @@ void AddressBoxGrowth(benchmark::State& state)
 {
     double first = 0, last = 0, firstBytes = 0, lastBytes = 0;
     for (auto _ : state) {
-        AddressBox box;
+        AddressBoxUnderTest box;
         box.setText(QStringLiteral("typed text"));
+#ifdef CORVALENT_GTK_FRONTEND
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_container_add(GTK_CONTAINER(window), box.widget());
+        gtk_widget_show_all(window);
+#else
         box.show();
+#endif
         const auto append = [&box](int from, int to, double* seconds, double* bytes) {
             const double heap0 = heapBytes();
             const auto t0 = Clock::now();
@@ -55,7 +73,13 @@ void AddressBoxGrowth(benchmark::State& state)
         append(0, kWindow, &t1, &b1);
         append(kWindow, kEntries - kWindow, &t2, &b2);
         append(kEntries - kWindow, kEntries, &t3, &b3);
-        if (box.count() != kEntries || box.currentText() != QStringLiteral("typed text"))
+#ifdef CORVALENT_GTK_FRONTEND
+        const QString text = box.text();
+        gtk_widget_destroy(window);
+#else
+        const QString text = box.currentText();
+#endif
+        if (box.count() != kEntries || text != QStringLiteral("typed text"))
             state.SkipWithError("the list or the text came out wrong");
         state.SetIterationTime(t1 + t3);
         first += t1;
@@ -138,9 +162,18 @@ public:
 
 int main(int argc, char* argv[])
 {
+#ifdef CORVALENT_GTK_FRONTEND
+    // GTK 3 draws only on a display: scripts/bench gives it an X server of its own.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+#else
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

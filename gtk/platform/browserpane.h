@@ -48,12 +48,12 @@ public:
     virtual void Refresh() = 0;
     // Prints the shown page after the print prompt; does nothing without a document.
     virtual void PrintWithPrompt() = 0;
-    // A print is under way past its prompt (the engine makes the page's PDF or paints the
-    // pages): release() now would lose it. A pane that cannot print never is.
-    virtual bool isPrinting() const { return false; }
-    // Gives the print under way up: nothing is printed, no PDF file is written. It ends
-    // with printFinished.
-    virtual void cancelPrint() {}
+    // A print is under way past its prompt (the engine makes the page's pages): release()
+    // now would lose it.
+    virtual bool isPrinting() const = 0;
+    // Gives the print under way up: nothing is printed, no PDF file is written once the
+    // pane lets go of its page.
+    virtual void cancelPrint() = 0;
     virtual bool hasDocument() const = 0;
     // From loadStarted until loadFinished of the page on screen: a load is under way that
     // Stop would end.
@@ -117,8 +117,10 @@ Q_SIGNALS:
     void downloadRefused(const QString& text);
     // The page's renderer crashed or was killed: the pane shows nothing until Refresh.
     void rendererGone();
-    // A print is over: printed, failed or given up.
-    void printFinished();
+    // A print is over, once: printed, cancelled at its prompt, given up, or lost. notPrinted
+    // says why a print the user asked for was not printed (its page closed or stopped
+    // working meanwhile, say), for the status bar; it is empty otherwise.
+    void printFinished(const QString& notPrinted);
     // A new window the user opened in another pane has opened here.
     void windowArrived();
     // The page's context menu is opening (a right click, the Menu key, Shift+F10);

@@ -1,5 +1,7 @@
 #include "webkit/dialogprompts.h"
 
+#include "webkit/printdialog.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -125,6 +127,5 @@ bool DialogPrompts::askCertificateException(GtkWindow* parent, const QUrl& url,
 
 bool DialogPrompts::askPrint(GtkWindow* parent, WebKitPrintOperation* operation)
 {
-    return webkit_print_operation_run_dialog(operation, parent)
-           == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+    return printdialog::ask(parent, operation);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The prompts a user sees: the print dialog, a file dialog that asks before it replaces a
-// file, a login dialog, and the certificate question, which defaults to No. Each is modal to
-// the window it is given and works from the keyboard.
+// The prompts a user sees: the print dialog (webkit/printdialog.h), a file dialog that asks
+// before it replaces a file, a login dialog, and the certificate question, which defaults to
+// No. Each is modal to the window it is given and works from the keyboard.
 #include "webkit/prompts.h"
 
 class DialogPrompts : public EnginePrompts {

@@ -2,6 +2,7 @@
 #include "webkit/logging.h"
 
 #include "core/sitedomain.h"
+#include "webkit/downloadrouter.h"
 #include "webkit/prompts.h"
 
 #include <QPointer>
@@ -126,6 +127,8 @@ void PagePolicy::followWindowLoad() { followingWindow_ = true; }
 
 bool PagePolicy::handleViewDecidePolicy(WebKitPolicyDecision* decision, int type)
 {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return DownloadRouter::decideResponse(decision, type);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
         && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return false;

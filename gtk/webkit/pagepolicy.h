@@ -10,6 +10,8 @@
 //   overridable, so nothing of the account goes over such a connection; elsewhere the user
 //   is asked, and the answer is No unless the user says otherwise;
 // - sites and proxies that ask for a password get the credentials prompt.
+// - a response the view cannot show becomes a download, as an attachment does
+//   (webkit/downloadrouter.h).
 // Questions go to the prompts one at a time, from the event loop, never from inside the
 // engine's signal.
 #include <QList>

@@ -20,8 +20,8 @@ public:
     // Go on past a certificate error? Never answered yes without the user.
     virtual bool askCertificateException(GtkWindow* parent, const QUrl& url,
                                          const QString& description) = 0;
-    // How to print the operation's page: true when the user chose to print, which has
-    // started the operation (it then ends with its finished or failed signal); false when
-    // the user cancelled.
+    // How to print the operation's page (webkit/printdialog.h): the answer goes into the
+    // operation's print settings and page setup; true when the user chose to print. It
+    // never starts the operation: the print job does, once it knows the view is still there.
     virtual bool askPrint(GtkWindow* parent, WebKitPrintOperation* operation) = 0;
 };

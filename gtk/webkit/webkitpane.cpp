@@ -4,6 +4,7 @@
 #include "core/typedaddress.h"
 #include "platform/zoomsteps.h"
 #include "webkit/contextmenu.h"
+#include "webkit/downloadgate.h"
 #include "webkit/formpost.h"
 #include "webkit/pagefind.h"
 #include "webkit/pagepolicy.h"
@@ -24,7 +25,7 @@ WebKitPane::WebKitPane(WebContext* context, EnginePrompts* prompts, QObject* par
       wheelZoom_(new WheelZoom(
           [this](int direction) { setZoomFactor(zoomsteps::step(zoom_, direction)); }, this)),
       contextMenu_(new ContextMenu(this, this)), printJob_(new PrintJob(prompts, this)),
-      formPost_(new FormPost(this))
+      downloadGate_(new DownloadGate(this)), formPost_(new FormPost(this))
 {
     gtk_widget_show(container_);
     makeView();
@@ -37,6 +38,8 @@ WebKitPane::WebKitPane(WebContext* context, EnginePrompts* prompts, QObject* par
     connect(policy_, &PagePolicy::certificateAnswered, this,
             &WebKitPane::handlePolicyCertificateAnswered);
     connect(find_, &PageFind::found, this, &BrowserPane::findTextFinished);
+    connect(printJob_, &PrintJob::finished, this,
+            [this](bool, const QString& why) { Q_EMIT printFinished(why); });
     connect(formPost_, &FormPost::failed, this, &WebKitPane::handleFormPostFailed);
     if (DownloadRouter* router = context_->downloads())
         router->addPane(this);
@@ -63,6 +66,7 @@ void WebKitPane::makeView()
     wheelZoom_->attach(view_);
     contextMenu_->attach(view_);
     printJob_->attach(view_, [this] { PrintWithPrompt(); });
+    downloadGate_->attach(view_);
 }
 
 void WebKitPane::wireView()
@@ -100,7 +104,7 @@ void WebKitPane::wireView()
         this);
     // The window holding the container went first, and the view with it.
     g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer pane) {
-                         static_cast<WebKitPane*>(pane)->release();
+                         static_cast<WebKitPane*>(pane)->letGoOfView(true);
                      }),
                      this);
 }
@@ -110,8 +114,10 @@ QUrl WebKitPane::engineUrl() const
     return view_ ? QUrl(QString::fromUtf8(webkit_web_view_get_uri(view_))) : QUrl();
 }
 
+// The pane's own loads are the user's: the next page may ask for a download once.
 void WebKitPane::beginOwnLoad()
 {
+    downloadGate_->open();
     disconnect(waitingLoad_);
     formPost_->abandon();
     awaitingCertificate_ = false;
@@ -175,6 +181,7 @@ void WebKitPane::Stop()
 {
     if (!view_)
         return;
+    downloadGate_->open();
     const bool preparing = formPost_->isPreparing();
     formPost_->stop();
     webkit_web_view_stop_loading(view_);
@@ -200,10 +207,16 @@ void WebKitPane::PrintWithPrompt()
         qCInfo(lcWebKit) << "print skipped: no document";
         return;
     }
-    printJob_->start(view_, promptParent());
+    printJob_->start(view_, promptParent(), [this] { return view_ && hasDocument_; });
 }
 
-void WebKitPane::release()
+bool WebKitPane::isPrinting() const { return printJob_->printing(); }
+
+void WebKitPane::cancelPrint() { printJob_->giveUp(); }
+
+void WebKitPane::release() { letGoOfView(false); }
+
+void WebKitPane::letGoOfView(bool destroyed)
 {
     if (!view_)
         return;
@@ -214,11 +227,17 @@ void WebKitPane::release()
     wheelZoom_->detach();
     contextMenu_->detach();
     printJob_->detach();
+    downloadGate_->detach();
     WebKitWebView* const view = std::exchange(view_, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
-    // Destroying the view closes its page, and the web process lets go of it.
-    gtk_widget_destroy(GTK_WIDGET(view));
-    g_object_unref(view);
+    // Destroying the view closes its page, and the web process lets go of it; a print under
+    // way keeps it until the print is over.
+    if (destroyed) {
+        gtk_widget_destroy(GTK_WIDGET(view));
+        g_object_unref(view);
+    } else {
+        printJob_->keepUntilOver(view);
+    }
     url_.clear();
     hoveredLink_.clear();
     loading_ = false;
@@ -261,6 +280,8 @@ GtkWindow* WebKitPane::promptParent() const
     GtkWidget* const top = gtk_widget_get_toplevel(container_);
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
+
+bool WebKitPane::passDownloadGate() { return downloadGate_->pass(); }
 
 bool WebKitPane::allowsDownload()
 {

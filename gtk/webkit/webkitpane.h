@@ -12,14 +12,16 @@
 //
 // Lifetimes: the web context and the prompts are not owned and must outlive the pane.
 // release() destroys the view, which ends its page in the web process; the container stays.
-// When the window holding the container is destroyed first, the view goes with it and the
-// pane lets go of it as release() would.
+// A view being printed goes only once the print is over (webkit/printjob.h), out of sight.
+// When the window holding the container is destroyed first, the view goes with it, a print
+// under way too, and the pane lets go of it as release() would.
 #include "webkit/downloadrouter.h"
 
 #include <QPointer>
 #include <QUrl>
 
 class ContextMenu;
+class DownloadGate;
 class EnginePrompts;
 class FormPost;
 class PageFind;
@@ -46,6 +48,8 @@ public:
     void Stop() override;
     void Refresh() override;
     void PrintWithPrompt() override;
+    bool isPrinting() const override;
+    void cancelPrint() override;
     bool hasDocument() const override { return hasDocument_; }
     bool isLoading() const override { return loading_; }
     void release() override;
@@ -67,11 +71,14 @@ public:
     bool holdsView(const WebKitWebView* view) const override;
     EnginePrompts* prompts() const override { return prompts_; }
     GtkWindow* promptParent() const override;
+    bool passDownloadGate() override;
     bool allowsDownload() override;
     void acceptDownload(DownloadItem* item) override;
     void refuseDownload(const QString& text) override;
 
 private:
+    // destroyed: the view is going already, with its window.
+    void letGoOfView(bool destroyed);
     void makeView();
     void wireView();
     // The pane itself sets the view loading (a load, a step in history, a post): whatever
@@ -103,6 +110,7 @@ private:
     WheelZoom* const wheelZoom_;
     ContextMenu* const contextMenu_;
     PrintJob* const printJob_;
+    DownloadGate* const downloadGate_;
     FormPost* const formPost_;
     QPointer<WebKitPane> offSiteWindows_;
     // The address of the document shown, as the handlers know it: it changes when a load

@@ -252,8 +252,13 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         return;
     }
     const bool hold = response.holdBody && !head;
-    const QByteArray bytes = responseBytes(response, head || hold, close);
-    auto send = [this, socket, bytes, close, hold, body = response.body] {
+    QByteArray bytes = responseBytes(response, head || hold, close);
+    QByteArray body = response.body;
+    if (hold) {
+        bytes += body.left(response.sentBeforeHold);
+        body.remove(0, response.sentBeforeHold);
+    }
+    auto send = [this, socket, bytes, close, hold, body] {
         socket->write(bytes);
         if (hold)
             held_.append({socket, body, close});

@@ -42,6 +42,9 @@ struct CannedResponse {
     bool holdAnswer = false;
     // The connection drops after this many bytes of the body, as when the network breaks.
     qsizetype breakAfter = -1;
+    // With holdBody, the first bytes of the body that go out with the head (WebKitGTK starts
+    // a download only once 512 bytes of its body have come).
+    qsizetype sentBeforeHold = 0;
 };
 
 class RecordingServer : public QObject {

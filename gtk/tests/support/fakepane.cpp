@@ -76,10 +76,10 @@ void FakePane::cancelPrint()
         firePrintFinished();
 }
 
-void FakePane::firePrintFinished()
+void FakePane::firePrintFinished(const QString& notPrinted)
 {
     printing_ = false;
-    Q_EMIT printFinished();
+    Q_EMIT printFinished(notPrinted);
 }
 
 void FakePane::findText(const QString& text, bool backward)
@@ -96,7 +96,7 @@ void FakePane::release()
     released_ = true;
     hasDocument_ = false;
     loading_ = false;
-    // The print goes with the page.
+    // The real pane lets the engine finish first.
     if (printing_)
         firePrintFinished();
 }

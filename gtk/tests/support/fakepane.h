@@ -53,6 +53,9 @@ public:
     QList<Post> posts;
     // Print jobs started: PrintWithPrompt with a document to print.
     int printJobs = 0;
+    // A print under way: until firePrintFinished, cancelPrint or release.
+    void setPrinting(bool printing) { printing_ = printing; }
+    void firePrintFinished(const QString& notPrinted = {});
 
     void setUrl(const QUrl& url) { url_ = url; }
     void setHasDocument(bool has) { hasDocument_ = has; }
@@ -83,10 +86,6 @@ public:
     // The renderer died: the shown document is gone until Refresh brings it back.
     void fireRendererGone();
     void fireWindowArrived() { Q_EMIT windowArrived(); }
-    // A print past its prompt, as isPrinting() says; it ends with firePrintFinished, or
-    // with cancelPrint.
-    void setPrinting(bool printing) { printing_ = printing; }
-    void firePrintFinished();
     // The page's context menu opens on linkUrl (empty: not on a link); the entries the
     // handlers added.
     QList<PaneContextMenu::Entry> fireContextMenuRequested(const QUrl& linkUrl);

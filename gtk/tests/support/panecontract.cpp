@@ -377,3 +377,43 @@ void PaneContract::printNeedsADocument()
     pane_->PrintWithPrompt();
     QCOMPARE(printJobsStarted(pane_.get()), 1);
 }
+
+void PaneContract::aPrintLastsUntilItIsOver_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("printed") << "printed";
+    QTest::newRow("given up") << "given up";
+    // As the window's close does once the print is over or given up: the pane lets the
+    // engine finish the PDF rather than lose it.
+    QTest::newRow("released") << "released";
+}
+
+// The window holds its close while a pane prints: a print lasts from the prompt's answer
+// until printFinished, which comes once, however the print ends; none of these ends is a
+// print lost, with words for the user.
+void PaneContract::aPrintLastsUntilItIsOver()
+{
+    QFETCH(QString, end);
+    loadPage("/long");
+    QSignalSpy finished(pane_.get(), &BrowserPane::printFinished);
+    QVERIFY(!pane_->isPrinting());
+    printToFile(pane_.get());
+    QVERIFY(pane_->isPrinting());
+    QCOMPARE(finished.size(), 0);
+
+    if (end == "printed") {
+        serve(pane_.get());
+    } else if (end == "given up") {
+        pane_->cancelPrint();
+        QCOMPARE(finished.size(), 1);
+    } else {
+        pane_->release();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QVERIFY(!pane_->isPrinting());
+    QCOMPARE(finished.first().at(0).toString(), QString());
+    pane_->cancelPrint();
+    if (end != "released")
+        settle(pane_.get());
+    QCOMPARE(finished.size(), 1);
+}

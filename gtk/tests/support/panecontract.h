@@ -51,8 +51,9 @@ class PaneContract : public QObject {
 protected:
     // The driver. The suite owns the panes it is given.
     virtual BrowserPane* createPane() = 0;
-    // A page the lane serves: "/page", "/second", "/post" (takes a post) and "/slow"
-    // (answers long after any test is over).
+    // A page the lane serves: "/page", "/second", "/post" (takes a post), "/slow"
+    // (answers long after any test is over) and "/long" (a page whose PDF takes the engine
+    // a while to make).
     virtual QString address(const QString& path) const = 0;
     // Plays what the network and the renderer do with what the pane was last asked to
     // do; the real engine needs nothing.
@@ -65,6 +66,9 @@ protected:
     virtual bool crashRenderer(BrowserPane* pane) = 0;
     // Print jobs the pane started (each asks the print prompt once).
     virtual int printJobsStarted(BrowserPane* pane) const = 0;
+    // Prints the pane's page as when the print prompt is answered with a PDF file. The
+    // engine writes it by itself; for the fake, serve() plays that.
+    virtual void printToFile(BrowserPane* pane) = 0;
     // Before each test: forget what earlier tests left in the driver.
     virtual void resetDriver() {}
 
@@ -88,6 +92,8 @@ private Q_SLOTS:
     void isLoadingFromLoadStartedToLoadFinished();
     void refreshBringsThePageBackAfterACrash();
     void printNeedsADocument();
+    void aPrintLastsUntilItIsOver_data();
+    void aPrintLastsUntilItIsOver();
 
 private:
     void loadPage(const QString& path);

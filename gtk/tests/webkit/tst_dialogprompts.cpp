@@ -6,6 +6,7 @@
 #include "webkit/dialogprompts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -104,7 +105,8 @@ private Q_SLOTS:
         QVERIFY2(text.contains("site.example") && text.contains("self-signed"), qPrintable(text));
     }
 
-    // Saving a download over an existing file asks first; No keeps the file dialog open.
+    // The save dialog opens in the suggested folder with the suggested name; saving a
+    // download over an existing file asks first, and No keeps the file dialog open.
     void savingOverAFileAsksFirst_data()
     {
         QTest::addColumn<bool>("exists");
@@ -118,16 +120,24 @@ private Q_SLOTS:
         QFETCH(bool, exists);
         QFETCH(bool, replace);
         QTemporaryDir dir;
-        const QString path = dir.filePath("file.bin");
+        const QString path = dir.filePath("report (1).pdf");
         if (exists) {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
         }
         ModalDriver driver;
         bool confirms = false;
+        QString openedIn;
+        QString name;
         QString question;
         driver.then(ModalDriver::named("saveDialog"), [&](GtkWindow* w) {
             confirms = gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(w));
+            gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+            openedIn = QFile::decodeName(folder);
+            g_free(folder);
+            gchar* typed = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(w));
+            name = QString::fromUtf8(typed);
+            g_free(typed);
             gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
         });
         if (exists) {
@@ -145,9 +155,12 @@ private Q_SLOTS:
         const QString chosen = prompts_.askSavePath(GTK_WINDOW(mainWindow_), path);
         QVERIFY(driver.finished());
         QVERIFY(confirms);
+        QCOMPARE(openedIn, dir.path());
+        QCOMPARE(name, QStringLiteral("report (1).pdf"));
         QCOMPARE(chosen, !exists || replace ? path : QString());
         if (exists)
-            QVERIFY2(question.contains("file.bin"), qPrintable(question));
+            QVERIFY2(question.contains("report (1).pdf"), qPrintable(question));
+        QCOMPARE(QFileInfo::exists(path), exists);
     }
 
     // The credentials prompt says whether a site or a proxy asks, its fields are named by

@@ -10,9 +10,12 @@
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <csignal>
+
+#include <webkit2/webkit2.h>
 
 namespace {
 
@@ -33,6 +36,10 @@ private Q_SLOTS:
         server_.setPage("/page", "<html><body>first page</body></html>");
         server_.setPage("/second", "<html><body>second page</body></html>");
         server_.setPage("/post", "<html><body>posted</body></html>");
+        QByteArray longPage = "<html><body>";
+        for (int i = 0; i < 3000; ++i)
+            longPage += "<p>Paragraph " + QByteArray::number(i) + " of a long page.</p>";
+        server_.setPage("/long", longPage + "</body></html>");
         server_.setResponse("/slow",
                             {200, "text/html", "<html><body>late</body></html>", {}, 60000});
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -78,6 +85,22 @@ protected:
         return !processes.isEmpty();
     }
     int printJobsStarted(BrowserPane*) const override { return prompts_.printsAsked; }
+    void printToFile(BrowserPane* pane) override
+    {
+        prompts_.print = [path = profileDir_.filePath("contract.pdf")](
+                             WebKitPrintOperation* operation) {
+            GtkPrintSettings* settings = gtk_print_settings_new();
+            gtk_print_settings_set_printer(settings, "Print to File");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gchar* uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, nullptr);
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+            g_free(uri);
+            webkit_print_operation_set_print_settings(operation, settings);
+            g_object_unref(settings);
+            return true;
+        };
+        pane->PrintWithPrompt();
+    }
     void resetDriver() override
     {
         prompts_ = ScriptedPrompts();

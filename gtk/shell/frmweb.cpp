@@ -349,6 +349,12 @@ void frmWeb::wireEvents()
                 &DownloadsWindow::addDownload);
         connect(pane, &BrowserPane::downloadRefused, StatusBar1,
                 [this](const QString& text) { StatusBar1->setPanelText(1, text); });
+        // A print the user asked for that was not printed says why; one printed, or given
+        // up by the user, leaves the status bar as it is.
+        connect(pane, &BrowserPane::printFinished, StatusBar1, [this](const QString& notPrinted) {
+            if (!notPrinted.isEmpty())
+                StatusBar1->setPanelText(1, notPrinted);
+        });
     }
     // A handler adds to the menu before it shows: a direct connection only.
     connect(Web, &BrowserPane::contextMenuRequested, commands_,

@@ -10,8 +10,10 @@
 #include "controls/toolbar.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
+#include "downloads/downloadswindow.h"
 #include "files/textfiles.h"
 #include "platform/twips.h"
+#include "support/fakedownload.h"
 #include "support/gtktest.h"
 #include "support/mainwindowfixture.h"
 #include "support/realinput.h"
@@ -586,6 +588,47 @@ private Q_SLOTS:
             QCOMPARE(w.StatusBar1->panelText(1), text);
         }
         QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+    }
+
+    void aPrintNotPrintedIsShownInTheStatusBar_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QString>("notPrinted");
+        QTest::addColumn<QString>("expected");
+        const QString lost =
+            QStringLiteral("The page was not printed: it closed before printing was done.");
+        QTest::newRow("site browser, lost") << false << lost << lost;
+        QTest::newRow("service, lost") << true << lost << lost;
+        // Printed, cancelled at the prompt or given up: the user knows; the text stays.
+        QTest::newRow("printed or given up") << false << QString() << QStringLiteral("Ready.");
+    }
+    void aPrintNotPrintedIsShownInTheStatusBar()
+    {
+        QFETCH(bool, service);
+        QFETCH(QString, notPrinted);
+        QFETCH(QString, expected);
+        frmWeb& w = f_->start();
+        FakePane* pane = service ? f_->web2 : f_->web;
+        pane->setPrinting(true);
+        pane->firePrintFinished(notPrinted);
+        QCOMPARE(w.StatusBar1->panelText(1), expected);
+        QCOMPARE(w.StatusBar1->panelText(2), QStringLiteral("Online."));
+    }
+
+    // A download either pane's user accepted gets its row in the Downloads window.
+    void anAcceptedDownloadGetsItsRow()
+    {
+        frmWeb& w = f_->start();
+        // Kept until the window is gone, as the engine keeps its downloads.
+        auto* site = new FakeDownload(QStringLiteral("/tmp/from-the-site-browser.bin"));
+        auto* service = new FakeDownload(QStringLiteral("/tmp/from-the-service.bin"));
+        for (FakeDownload* item : {site, service}) {
+            item->setParent(&w);
+            item->set(DownloadItem::State::Finished, 10, 10);
+        }
+        f_->web->fireDownloadAccepted(site);
+        f_->web2->fireDownloadAccepted(service);
+        QCOMPARE(w.downloads()->rows().size(), 2);
     }
 
     // Help > About names the program's version and the engine's running one.

@@ -47,8 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("close");
         QTest::addColumn<QString>("printEnds");
         for (const char* close : {"File > Exit", "the close box", "a session end"})
-            for (const char* end : {"printed", "given up with the button", "given up with Esc",
-                                    "given up with the notice's close box"})
+            for (const char* end : {"printed", "lost", "given up with the button",
+                                    "given up with Esc", "given up with the notice's close box"})
                 QTest::addRow("%s, %s", close, end) << close << end;
     }
     void theCloseWaitsForThePrint()
@@ -104,6 +104,10 @@ private Q_SLOTS:
 
         if (printEnds == "printed")
             f_->web->firePrintFinished();
+        else if (printEnds == "lost")
+            f_->web->firePrintFinished(
+                QStringLiteral("The page was not printed: it stopped working before printing "
+                               "was done."));
         else if (printEnds == "given up with the button")
             realinput::click(button);
         else if (printEnds == "given up with Esc")
@@ -116,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(!w.printWait()->notice());
         QVERIFY(f_->web->released());
         QVERIFY(f_->web2->released());
-        QCOMPARE(f_->web->calls.count("cancelPrint"), printEnds == "printed" ? 0 : 1);
+        const bool givenUp = printEnds.startsWith("given up");
+        QCOMPARE(f_->web->calls.count("cancelPrint"), givenUp ? 1 : 0);
         QCOMPARE(f_->web2->calls.count("cancelPrint"), 0);
         if (ended)
             QTRY_COMPARE(ended->count(), 1);

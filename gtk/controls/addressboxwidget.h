@@ -30,6 +30,9 @@ public:
     void appendItem(const QString& item) override;
     QStringList items() const override;
     void focusWithTextSelected() override;
+    // While the box keeps the keyboard in its window: typing goes on after a look at another
+    // program.
+    bool isBeingEdited() const override;
     int count() const;
     QString itemText(int index) const;
     // The list entry last put into the text, or -1 once the text was typed or set.
@@ -66,5 +69,6 @@ private:
     int current_ = -1;
     int count_ = 0;
     bool settingText_ = false;
+    bool edited_ = false;
     GdkSeat* grabbedSeat_ = nullptr;
 };

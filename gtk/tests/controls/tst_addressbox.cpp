@@ -166,6 +166,80 @@ private Q_SLOTS:
         QCOMPARE(box_->text(), QStringLiteral("http://a.test/l"));
     }
 
+    // Whether a page's address may replace the text: not while the user is at it.
+    void theUserEditingTheTextIsTold_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("nothing typed") << QStringList() << false;
+        QTest::newRow("focused with the text selected, nothing typed")
+            << QStringList{"focus"} << false;
+        QTest::newRow("typed") << QStringList{"type"} << true;
+        QTest::newRow("a letter deleted") << QStringList{"backspace"} << true;
+        QTest::newRow("an entry picked from the list") << QStringList{"down"} << true;
+        QTest::newRow("typed, then Enter hands the text over")
+            << QStringList{"type", "enter"} << false;
+        QTest::newRow("typed, then the program set the text") << QStringList{"type", "set"} << false;
+        QTest::newRow("typed, then another control took the keyboard")
+            << QStringList{"type", "other"} << false;
+        QTest::newRow("typed, away and back: still the user's")
+            << QStringList{"type", "other", "back"} << true;
+    }
+    void theUserEditingTheTextIsTold()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, editing);
+        box_->appendItem("http://listed.test/");
+        box_->setText("http://page.test/");
+        for (const QString& step : steps) {
+            if (step == "focus")
+                box_->focusWithTextSelected();
+            else if (step == "type")
+                realinput::typeText("x");
+            else if (step == "backspace") {
+                gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+                realinput::keyClick(GDK_KEY_BackSpace);
+            }
+            else if (step == "down")
+                realinput::keyClick(GDK_KEY_Down);
+            else if (step == "enter")
+                realinput::keyClick(GDK_KEY_Return);
+            else if (step == "set")
+                box_->setText("http://other.test/");
+            else if (step == "other")
+                gtk_widget_grab_focus(other_);
+            else if (step == "back")
+                gtk_widget_grab_focus(box_->entry());
+        }
+        QCOMPARE(box_->isBeingEdited(), editing);
+    }
+
+    // Ctrl+L selects the text to be typed over; a text set meanwhile is typed over too. A
+    // cursor the user put in the text is left alone.
+    void aTextSetWhileSelectedWholeStaysSelected_data()
+    {
+        QTest::addColumn<bool>("selectedWhole");
+        QTest::newRow("selected whole: typed over") << true;
+        QTest::newRow("not selected: typed into") << false;
+    }
+    void aTextSetWhileSelectedWholeStaysSelected()
+    {
+        QFETCH(bool, selectedWhole);
+        box_->setText("http://page.test/");
+        if (selectedWhole)
+            box_->focusWithTextSelected();
+        else
+            gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+        box_->setText("http://next.test/");
+        realinput::typeText("q");
+        if (selectedWhole) {
+            QCOMPARE(box_->text(), QStringLiteral("q"));
+        } else {
+            QCOMPARE(box_->text().size(), 18);
+            QCOMPARE(box_->text().remove('q'), QStringLiteral("http://next.test/"));
+        }
+    }
+
     void focusingSelectsTheWholeText()
     {
         box_->setText("http://a.test/");

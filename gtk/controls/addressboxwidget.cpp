@@ -127,19 +127,15 @@ QString AddressBoxWidget::text() const
 
 void AddressBoxWidget::setText(const QString& text)
 {
-    // A text selected whole with the keyboard in the box (Ctrl+L) stays so: the next key
-    // typed replaces it, as it would have replaced the text before.
-    int start = 0, end = 0;
-    const bool wholeSelected =
-        gtk_widget_is_focus(entry_)
-        && gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_), &start, &end) && start == 0
-        && end == gtk_entry_get_text_length(GTK_ENTRY(entry_));
+    // With the keyboard in the box (Ctrl+L) the text set is selected whole: the next key
+    // typed replaces it instead of going in before it.
+    const bool focused = gtk_widget_is_focus(entry_);
     const QByteArray utf8 = text.toUtf8();
     settingText_ = true;
     gtk_entry_set_text(GTK_ENTRY(entry_), utf8.constData());
     settingText_ = false;
     edited_ = false;
-    if (wholeSelected)
+    if (focused)
         gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
     // A text UTF-8 cannot hold as it is (a lone surrogate) is kept whole too.
     const bool held = utf8.size() <= kEntryBytes && QString::fromUtf8(utf8) == text;

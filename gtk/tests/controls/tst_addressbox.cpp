@@ -214,30 +214,34 @@ private Q_SLOTS:
         QCOMPARE(box_->isBeingEdited(), editing);
     }
 
-    // Ctrl+L selects the text to be typed over; a text set meanwhile is typed over too. A
-    // cursor the user put in the text is left alone.
-    void aTextSetWhileSelectedWholeStaysSelected_data()
+    // Ctrl+L gives the box the keyboard for a new address: a text set meanwhile (the page's
+    // address, as its load ends) is typed over, whatever the box held or had selected.
+    void aTextSetWithTheKeyboardInTheBoxIsTypedOver_data()
     {
-        QTest::addColumn<bool>("selectedWhole");
-        QTest::newRow("selected whole: typed over") << true;
-        QTest::newRow("not selected: typed into") << false;
+        QTest::addColumn<QString>("before");
+        QTest::newRow("the text selected whole") << "http://page.test/";
+        QTest::newRow("the cursor at its end") << "http://page.test/";
+        QTest::newRow("an empty box") << "";
     }
-    void aTextSetWhileSelectedWholeStaysSelected()
+    void aTextSetWithTheKeyboardInTheBoxIsTypedOver()
     {
-        QFETCH(bool, selectedWhole);
-        box_->setText("http://page.test/");
-        if (selectedWhole)
+        QFETCH(QString, before);
+        box_->setText(before);
+        if (QByteArray(QTest::currentDataTag()).contains("selected"))
             box_->focusWithTextSelected();
         else
             gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
         box_->setText("http://next.test/");
         realinput::typeText("q");
-        if (selectedWhole) {
-            QCOMPARE(box_->text(), QStringLiteral("q"));
-        } else {
-            QCOMPARE(box_->text().size(), 18);
-            QCOMPARE(box_->text().remove('q'), QStringLiteral("http://next.test/"));
-        }
+        QCOMPARE(box_->text(), QStringLiteral("q"));
+    }
+
+    // With the keyboard elsewhere the text set is only shown.
+    void aTextSetWithTheKeyboardElsewhereIsNotSelected()
+    {
+        gtk_widget_grab_focus(other_);
+        box_->setText("http://next.test/");
+        QVERIFY(!gtk_editable_get_selection_bounds(GTK_EDITABLE(box_->entry()), nullptr, nullptr));
     }
 
     void focusingSelectsTheWholeText()

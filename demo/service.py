@@ -359,7 +359,7 @@ def render(req, title, intro, body):
             % (LOGIN_PATH, QUERY_PATH))
     return (
         "<!DOCTYPE html><html><head><meta charset=utf-8><title>%s</title>"
-        "<style>%s</style><script>addEventListener('load',function(){fetch('%s?'+"
+        "<style>%s</style><script>addEventListener('pageshow',function(){fetch('%s?'+"
         "encodeURIComponent(location.pathname+location.search),{cache:'no-store'})"
         ".catch(function(){})})</script></head><body>"
         "<nav>%s</nav><h1>%s</h1><p class=note>%s</p>"

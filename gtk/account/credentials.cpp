@@ -1,5 +1,6 @@
 #include "account/credentials.h"
 
+#include "files/statefiles.h"
 #include "files/textfiles.h"
 
 #include <QStringList>
@@ -8,7 +9,7 @@ namespace account {
 
 QString credentialsPath(const QString& stateFolder)
 {
-    return files::appFile(stateFolder, QStringLiteral("pd1.txt"));
+    return files::appFile(stateFolder, QString::fromLatin1(files::kCredentialsFile));
 }
 
 QString credentialsPlaintext(const QString& user, const QString& password)

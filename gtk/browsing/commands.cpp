@@ -1,6 +1,7 @@
 #include "browsing/commands.h"
 #include "browsing/logging.h"
 
+#include "files/statefiles.h"
 #include "files/textfiles.h"
 #include "platform/addressbox.h"
 #include "platform/browserpane.h"
@@ -117,7 +118,8 @@ void Commands::mnuExit_Click()
 // Home stops at a failing step: no navigation, no change of tab.
 Status Commands::mnuDuzu_Click()
 {
-    const QString path = files::appFile(c_.stateFolder, QStringLiteral("setHomepage.txt"));
+    const QString path =
+        files::appFile(c_.stateFolder, QString::fromLatin1(files::kHomepageFile));
     const Result<QString> homepage = files::readText(path);
     if (!homepage) {
         qCInfo(lcBrowsing) << "Home: skipped, the homepage file" << path
@@ -266,7 +268,7 @@ void Commands::openInSiteBrowser(const QString& address)
 // The shell's answer is not examined: a missing file or handler shows nothing.
 void Commands::openHelpFile()
 {
-    const QString helpFile = files::appFile(c_.appFolder, QStringLiteral("help.html"));
+    const QString helpFile = files::appFile(c_.appFolder, QString::fromLatin1(files::kHelpFile));
     if (c_.shell && !c_.shell->open(helpFile))
         qCInfo(lcBrowsing) << "Help: the desktop did not open" << helpFile;
 }

@@ -61,7 +61,9 @@ void PageEvents::Web_NavigateComplete2(const QUrl& /*URL*/)
         return;
     setCaption_(QString::fromLatin1(kCaption));
     setStatusMessage_(Web->LocationURL());
-    Urlbox->setText(Web->LocationURL());
+    // What the user is typing is never overwritten by a page that finishes meanwhile.
+    if (!Urlbox->isBeingEdited())
+        Urlbox->setText(Web->LocationURL());
 }
 
 void PageEvents::Web_DocumentComplete(const QUrl& /*URL*/)

@@ -127,11 +127,19 @@ QString AddressBoxWidget::text() const
 
 void AddressBoxWidget::setText(const QString& text)
 {
+    // With the keyboard in the box (Ctrl+L) the text set is selected whole: the next key
+    // typed replaces it instead of going in before it.
+    const bool focused = gtk_widget_is_focus(entry_);
     const QByteArray utf8 = text.toUtf8();
     settingText_ = true;
     gtk_entry_set_text(GTK_ENTRY(entry_), utf8.constData());
     settingText_ = false;
-    wholeText_ = utf8.size() > kEntryBytes ? text : QString();
+    edited_ = false;
+    if (focused)
+        gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+    // A text UTF-8 cannot hold as it is (a lone surrogate) is kept whole too.
+    const bool held = utf8.size() <= kEntryBytes && QString::fromUtf8(utf8) == text;
+    wholeText_ = held ? QString() : text;
     current_ = -1;
 }
 
@@ -177,10 +185,13 @@ void AddressBoxWidget::focusWithTextSelected()
     gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
 }
 
+bool AddressBoxWidget::isBeingEdited() const { return edited_ && gtk_widget_is_focus(entry_); }
+
 void AddressBoxWidget::pick(int index)
 {
     const QString item = itemText(index);
     setText(item);
+    edited_ = true;
     current_ = index;
     gtk_editable_set_position(GTK_EDITABLE(entry_), -1);
 }
@@ -276,6 +287,9 @@ gboolean AddressBoxWidget::onEntryKeyPress(GtkWidget*, GdkEventKey* event, gpoin
     if (code == 0)
         return FALSE;
     Q_EMIT box->KeyPress(code);
+    // Enter hands the text over: the address of the page it opens may replace it.
+    if (code == 13)
+        box->edited_ = false;
     // A handler that set the code to 0 swallowed the key.
     return code == 0;
 }
@@ -285,6 +299,7 @@ void AddressBoxWidget::onEntryChanged(GtkEditable*, gpointer self)
     auto* box = static_cast<AddressBoxWidget*>(self);
     if (box->settingText_)
         return;
+    box->edited_ = true;
     box->wholeText_.clear();
     box->current_ = -1;
 }

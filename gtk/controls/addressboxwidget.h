@@ -8,8 +8,8 @@
 // reported as KeyPress before the entry takes it, Enter as 13 with the text as typed.
 // Picking an entry (a click in the list, Enter in it, or Down and Up in the text line) only
 // puts it into the text. Esc stays the box's own key while it has the keyboard. An entry
-// holds at most 65,534 bytes: a longer text set by the program or picked from the list (a
-// long data: address) is kept whole until the user edits it.
+// holds at most 65,534 bytes of UTF-8: a longer text set by the program or picked from the
+// list (a long data: address), or one UTF-8 cannot hold, is kept whole until the user edits it.
 #include "platform/addressbox.h"
 
 #include <gtk/gtk.h>
@@ -30,6 +30,9 @@ public:
     void appendItem(const QString& item) override;
     QStringList items() const override;
     void focusWithTextSelected() override;
+    // While the box keeps the keyboard in its window: typing goes on after a look at another
+    // program.
+    bool isBeingEdited() const override;
     int count() const;
     QString itemText(int index) const;
     // The list entry last put into the text, or -1 once the text was typed or set.
@@ -66,5 +69,6 @@ private:
     int current_ = -1;
     int count_ = 0;
     bool settingText_ = false;
+    bool edited_ = false;
     GdkSeat* grabbedSeat_ = nullptr;
 };

@@ -47,7 +47,8 @@ MenuBar::MenuBar(std::initializer_list<MenuRow> rows, Actions& actions)
             guint keyval = 0;
             GdkModifierType modifiers{};
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-            if (actions.firstKey(QString::fromUtf8(row.action), &keyval, &modifiers)
+            if (!(row.flags & MenuRow::NoKeyShown)
+                && actions.firstKey(QString::fromUtf8(row.action), &keyval, &modifiers)
                 && GTK_IS_ACCEL_LABEL(label))
                 gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval, modifiers);
             g_signal_connect(item, "activate", G_CALLBACK(&MenuBar::onItemActivate), this);
@@ -57,7 +58,7 @@ MenuBar::MenuBar(std::initializer_list<MenuRow> rows, Actions& actions)
             gtk_widget_destroy(item);
             continue;
         }
-        if (row.hidden) {
+        if (row.flags & MenuRow::Hidden) {
             gtk_widget_set_sensitive(item, FALSE);
             gtk_widget_set_no_show_all(item, TRUE);
             gtk_widget_hide(item);

@@ -1,9 +1,10 @@
 #pragma once
 // A menu bar built from a table: a row without an action opens a menu of the bar, the rows
 // after it are that menu's items, each running its action (controls/actions.h) and showing
-// the action's first key. Captions are written as the window definition writes them
-// ("&File"); only the menus have access keys. A hidden row is also disabled, and stays
-// hidden when the window shows all its controls: no mouse or key reaches it.
+// the action's first key, unless the window definition gives the item none (its action's keys
+// still run it). Captions are written as the window definition writes them ("&File"); only
+// the menus have access keys. A hidden row is also disabled, and stays hidden when the
+// window shows all its controls: no mouse or key reaches it.
 #include <QPointer>
 #include <QString>
 
@@ -15,10 +16,11 @@
 class Actions;
 
 struct MenuRow {
+    enum Flags { Plain = 0, Hidden = 1, NoKeyShown = 2 };
     const char* name;     // the widget's name: "mnuFile", "mnuPrint"
     const char* caption;  // "&Print"
     const char* action;   // null for a menu of the bar
-    bool hidden = false;
+    int flags = Plain;
 };
 
 // "&File" as GTK writes a mnemonic, "_File": "&&" is a shown "&", a "_" is shown as written.

@@ -27,6 +27,8 @@ StatusBar::StatusBar(QObject* parent)
       bar_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2))))
 {
     gtk_widget_set_name(bar_, "StatusBar1");
+    // A screen reader hears the row as the window's status bar, its panels as its labels.
+    atk_object_set_role(gtk_widget_get_accessible(bar_), ATK_ROLE_STATUSBAR);
     // 255 twips is 17 pixels, too low for panel 1's 20-pixel picture: the bar grows just
     // enough to show it whole.
     gtk_widget_set_size_request(bar_, -1, std::max(twips::toPixels(255.0f), kPicture + 2));

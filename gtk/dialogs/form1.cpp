@@ -3,8 +3,9 @@
 
 #include "account/credentials.h"
 #include "account/scrambler.h"
+#include "controls/bringforward.h"
+#include "controls/twipslayout.h"
 #include "dialogs/messagebox.h"
-#include "dialogs/twipslayout.h"
 #include "files/textfiles.h"
 #include "resources/pictures.h"
 
@@ -67,10 +68,10 @@ Form1::Form1(QString stateFolder, Yield yield, ShowError showError, QObject* par
     gtk_window_set_icon_list(window(), pictures::form1Icons());
 
     TwipsLayout layout(4680, 3195);
-    layout.place(save, {1080, 2520, 1575, 375});
-    layout.place(userTxt, {1080, 1440, 3135, 285});
-    layout.place(passTxt, {1080, 1920, 3135, 285});
-    layout.place(cancel, {2760, 2520, 1575, 375});
+    layout.placeCompact(save, {1080, 2520, 1575, 375});
+    layout.placeCompact(userTxt, {1080, 1440, 3135, 285});
+    layout.placeCompact(passTxt, {1080, 1920, 3135, 285});
+    layout.placeCompact(cancel, {2760, 2520, 1575, 375});
     // The two field labels may take the room left of their fields, and a second line.
     layout.placeLabel(Label1, {120, 1440, 975, 375}, {0, 1440, 1095, 480});
     layout.placeLabel(Label2, {120, 1920, 975, 375}, {0, 1920, 1095, 600});
@@ -224,7 +225,7 @@ bool Form1::isVisible() const { return gtk_widget_get_visible(window_); }
 void Form1::showModeless()
 {
     if (isVisible() || loading_) {
-        gtk_window_present(window());
+        bringForward(window());
         return;
     }
     const quint64 generation = generation_;
@@ -237,7 +238,7 @@ void Form1::showModeless()
     if (generation != generation_)
         return;  // unloaded while loading
     gtk_widget_grab_focus(save);
-    gtk_window_present(window());
+    bringForward(window());
 }
 
 void Form1::unload()

@@ -1,5 +1,7 @@
 #include "dialogs/messagebox.h"
 
+#include "controls/bringforward.h"
+
 namespace messagebox {
 
 void showWarning(GtkWindow* over, const QString& title, const QString& text)
@@ -10,7 +12,7 @@ void showWarning(GtkWindow* over, const QString& title, const QString& text)
     gtk_widget_set_name(box, "warning");
     gtk_window_set_title(GTK_WINDOW(box), title.toUtf8().constData());
     g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_window_present(GTK_WINDOW(box));
+    bringForward(GTK_WINDOW(box));
 }
 
 }

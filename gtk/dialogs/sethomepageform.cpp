@@ -1,12 +1,13 @@
 #include "dialogs/sethomepageform.h"
 #include "dialogs/logging.h"
 
+#include "controls/bringforward.h"
+#include "controls/twipslayout.h"
 #include "dialogs/messagebox.h"
-#include "dialogs/twipslayout.h"
+#include "files/statefiles.h"
 #include "files/textfiles.h"
 
 namespace {
-const QString kHomepageFile = QStringLiteral("setHomepage.txt");
 const QString kExampleAddress = QStringLiteral("https://duckduckgo.com/");
 
 GtkWidget* named(GtkWidget* widget, const char* name)
@@ -51,9 +52,9 @@ setHomepageForm::setHomepageForm(QString stateFolder, ErrorSink showError, QObje
 
     TwipsLayout layout(4680, 3090);
     layout.placeLabel(Label1, {600, 480, 3615, 615}, {600, 480, 3615, 1050});
-    layout.place(setHomepageTextField, {540, 1560, 3735, 285});
+    layout.placeCompact(setHomepageTextField, {540, 1560, 3735, 285});
     layout.placeLabel(Label2, {1080, 2040, 2655, 255}, {0, 2040, 4680, 360});
-    layout.place(Command1, {660, 2400, 3495, 375});
+    layout.placeCompact(Command1, {660, 2400, 3495, 375});
     gtk_container_add(GTK_CONTAINER(window_), layout.widget());
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GList* chain = g_list_append(g_list_append(nullptr, setHomepageTextField), Command1);
@@ -101,7 +102,10 @@ void setHomepageForm::wireEvents()
                      this);
 }
 
-QString setHomepageForm::homepageFile() const { return files::appFile(stateFolder_, kHomepageFile); }
+QString setHomepageForm::homepageFile() const
+{
+    return files::appFile(stateFolder_, QString::fromLatin1(files::kHomepageFile));
+}
 
 void setHomepageForm::Form_Load()
 {
@@ -150,7 +154,7 @@ void setHomepageForm::showModeless()
 {
     if (!isVisible())
         Form_Load();
-    gtk_window_present(window());
+    bringForward(window());
 }
 
 void setHomepageForm::unload()

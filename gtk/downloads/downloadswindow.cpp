@@ -1,5 +1,6 @@
 #include "downloads/downloadswindow.h"
 
+#include "controls/bringforward.h"
 #include "downloads/downloadrow.h"
 #include "platform/downloaditem.h"
 
@@ -148,7 +149,7 @@ void DownloadsWindow::addDownload(DownloadItem* item)
 void DownloadsWindow::present()
 {
     focusNewest();
-    gtk_window_present(window());
+    bringForward(window());
 }
 
 void DownloadsWindow::focusNewest()

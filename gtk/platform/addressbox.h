@@ -19,6 +19,10 @@ public:
     virtual QStringList items() const = 0;
     // Gives the box the keyboard with its whole text selected.
     virtual void focusWithTextSelected() = 0;
+    // The user is editing the text: the box has the keyboard and the user changed the text
+    // (typed, deleted, picked an entry) since the program last set it or Enter was pressed.
+    // A page's address must not overwrite it then.
+    virtual bool isBeingEdited() const = 0;
 
 Q_SIGNALS:
     // The character code of a typed key (13 for Enter); handlers may change it. The code

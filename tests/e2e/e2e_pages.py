@@ -38,6 +38,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 # byte-code caches.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_program  # noqa: E402
 from e2e_program import (CAPTION, LOADED_PATH, QUERY_PATH, SITE_TAB, SKIP, Failure, Program,
                          Session, form_encode, port_is_free, px, read_bytes, report,
                          wait_for)
@@ -159,6 +160,7 @@ class PagesRun(Session):
             "XDG_CURRENT_DESKTOP": "",
             "LC_ALL": "C.UTF-8",
         })
+        env.update(e2e_program.FRONTEND["environment"])
         return env
 
     def set_up(self):
@@ -463,7 +465,9 @@ def main():
     p.add_argument("--port", type=int, required=True, help="the build's service port")
     p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
     p.add_argument("--case", help="run only the cases whose name holds this text")
+    e2e_program.add_frontend_argument(p)
     args = p.parse_args()
+    e2e_program.use_frontend(args.frontend)
 
     missing = [t for t in ("xdotool", "Xvfb") if not shutil.which(t)]
     if missing:

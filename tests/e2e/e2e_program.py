@@ -42,15 +42,48 @@ FORM_TYPE = "application/x-www-form-urlencoded"
 LOGIN_PATH = "/ca/features/logincheck.cfm"
 QUERY_PATH = "/ca/features/findAddNewLinks.cfm"
 LOADED_PATH = "/_loaded"
-# What the program sets for itself; the programs it starts must get the user's values.
-PROGRAM_VARIABLES = ("QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION")
 USER = "demo user"
 PASSWORD = "p&ss+word%"
-# All a plain start may print, and only as root.
-ROOT_NOTE = b"Running as root: starting the web engine with --no-sandbox\n"
-# Written by the engine's sandboxed helper processes themselves, past Qt's logging: inside
-# the sandbox (on for every user but root) fontconfig cannot read its configuration.
-ENGINE_CHILD_LINES = (b"Fontconfig error: Cannot load default config file",)
+
+# What differs between the two front ends' builds of the program (--frontend).
+FRONTENDS = {
+    "qt": {
+        # What the program sets for itself; the programs it starts must get the user's values.
+        "program_variables": ("QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND",
+                              "QT_XCB_GL_INTEGRATION"),
+        # All a plain start may print, and only as root.
+        "root_note": b"Running as root: starting the web engine with --no-sandbox\n",
+        # Written by the engine's sandboxed helper processes themselves, past Qt's logging:
+        # inside the sandbox (on for every user but root) fontconfig cannot read its
+        # configuration.
+        "engine_child_lines": (b"Fontconfig error: Cannot load default config file",),
+        "environment": {"QT_QPA_PLATFORM": "xcb"},
+        "session_bus": False,
+        # A user's own setting that turns the toolkit's and engine's reports back on, and a
+        # line a start then prints.
+        "reports_on": [("QT_LOGGING_RULES", "qt.webenginecontext.info=true",
+                        b"Init Parameters")],
+    },
+    "gtk": {
+        # The engine runs sandboxed for root too: a plain start prints nothing at all.
+        "program_variables": (),
+        "root_note": None,
+        "engine_child_lines": (),
+        "environment": {"GDK_BACKEND": "x11"},
+        # The engine's web processes look for the accessibility bus through the session bus,
+        # and say on the terminal when there is none.
+        "session_bus": True,
+        "reports_on": [("G_MESSAGES_DEBUG", "all", b"-DEBUG: "),
+                       ("QT_LOGGING_RULES", "corvalent.*.info=true", b"corvalent.shell: ")],
+    },
+}
+FRONTEND = FRONTENDS["qt"]
+
+
+def use_frontend(name):
+    """The program under test is the named front end's build."""
+    global FRONTEND
+    FRONTEND = FRONTENDS[name]
 
 
 def px(twips):
@@ -101,10 +134,15 @@ def form_encode(text):
 def stray_output(output, as_root):
     """The lines of a run's output beyond what a plain run may print."""
     lines = [l for l in (output or b"").splitlines(keepends=True)
-             if not l.startswith(ENGINE_CHILD_LINES)]
-    if as_root and lines[:1] == [ROOT_NOTE]:
+             if not l.startswith(FRONTEND["engine_child_lines"])]
+    if as_root and FRONTEND["root_note"] and lines[:1] == [FRONTEND["root_note"]]:
         lines = lines[1:]
     return lines
+
+
+def add_frontend_argument(parser):
+    parser.add_argument("--frontend", choices=sorted(FRONTENDS), default="qt",
+                        help="the front end the program was built with")
 
 
 def wait_for(what, condition, timeout=30.0, interval=0.1):
@@ -204,6 +242,30 @@ class Display:
 
     def stop(self):
         stop_process(self.proc)
+
+
+class SessionBus:
+    """A D-Bus session bus of our own, as a desktop session has one; its log goes with the
+    display's. None of it when dbus-daemon is missing."""
+
+    def __init__(self, log):
+        self.proc = None
+        self.address = None
+        if not shutil.which("dbus-daemon"):
+            return
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 20)
+        line = self.proc.stdout.readline().strip() if ready else ""
+        if line:
+            self.address = line
+        else:
+            self.stop()
+
+    def stop(self):
+        if self.proc:
+            stop_process(self.proc)
 
 
 class Service:
@@ -428,7 +490,7 @@ class Session:
         self.prefix = prefix
         self.failures = []
         self.program = None
-        self.display = self.service = self.x = None
+        self.display = self.service = self.x = self.bus = None
 
     def artifact(self, name):
         return os.path.join(self.args.artifacts, name)
@@ -451,6 +513,10 @@ class Session:
     def start_display_and_service(self, env, xvfb_log, service_log, service_args=()):
         self.display = Display(xvfb_log)
         self.x = X(self.display.name, env)
+        if FRONTEND["session_bus"]:
+            self.bus = SessionBus(xvfb_log)
+            if self.bus.address:
+                self.x.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.service = Service(os.path.join(self.args.demo, "service.py"), self.args.port,
                                os.path.join(self.tmp, "requests.jsonl"), service_log,
                                service_args)
@@ -464,7 +530,7 @@ class Session:
     def stop_all(self):
         """Ends the program, then the service and the display."""
         self.end_program()
-        for part in (self.service, self.display):
+        for part in (self.service, self.bus, self.display):
             if part:
                 part.stop()
 
@@ -520,7 +586,7 @@ class Run(Session):
             f.write("#!/bin/sh\n# Stand-in for the desktop's opener: records its arguments and\n"
                     "# the variables the program sets for itself.\n"
                     "printf '%%s\\n' \"$*\" >> %s\n" % shlex.quote(self.opened))
-            for name in PROGRAM_VARIABLES:
+            for name in FRONTEND["program_variables"]:
                 f.write("printf '%%s=%%s\\n' %s \"${%s-<unset>}\" >> %s\n"
                         % (name, name, shlex.quote(self.opener_env)))
         os.chmod(opener, 0o755)
@@ -531,7 +597,7 @@ class Run(Session):
         env = dict(os.environ)
         for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DESKTOP_SESSION",
                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER",
-                     "DEFAULT_BROWSER", "SESSION_MANAGER") + PROGRAM_VARIABLES:
+                     "DEFAULT_BROWSER", "SESSION_MANAGER") + FRONTEND["program_variables"]:
             env.pop(name, None)
         env.update({
             "PATH": bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
@@ -541,9 +607,9 @@ class Run(Session):
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_RUNTIME_DIR": runtime,
             "XDG_CURRENT_DESKTOP": "",
-            "QT_QPA_PLATFORM": "xcb",
             "LC_ALL": "C.UTF-8",
         })
+        env.update(FRONTEND["environment"])
         return env
 
     def file(self, name):
@@ -687,15 +753,18 @@ class Run(Session):
 
     def history_keys(self):
         """F5, Alt+Left and Alt+Right on the site browser's page (about.html after
-        index.html)."""
+        index.html). F5 asks the server again; Back and Forward may show the page kept in
+        the engine's back-forward cache, which the demo pages report as shown all the same."""
         self.program.focus()
         self.program.click_client(SITE_TAB)
         self.focus_page()
-        for key, path in (("F5", "/site/about.html"), ("alt+Left", "/site/index.html"),
-                          ("alt+Right", "/site/about.html")):
+        for key, path, fetched in (("F5", "/site/about.html", True),
+                                   ("alt+Left", "/site/index.html", False),
+                                   ("alt+Right", "/site/about.html", False)):
             mark = self.service.mark()
             self.x.key(key)
-            self.wait_get("GET %s after %s" % (path, key), path, mark)
+            if fetched:
+                self.wait_get("GET %s after %s" % (path, key), path, mark)
             self.wait_loaded(path, mark)
 
     def link_menu_query(self):
@@ -798,9 +867,10 @@ class Run(Session):
         if path != expected:
             raise Failure("xdg-open got %r, expected %r" % (arg, expected))
         # The user set none of them; the program sets at least the engine's flags as root.
+        variables = FRONTEND["program_variables"]
         data = read_bytes(self.opener_env) or b""
-        seen = data.decode("utf-8", "replace").splitlines()[-len(PROGRAM_VARIABLES):]
-        if seen != ["%s=<unset>" % name for name in PROGRAM_VARIABLES]:
+        seen = data.decode("utf-8", "replace").splitlines()[-len(variables):] if variables else []
+        if seen != ["%s=<unset>" % name for name in variables]:
             raise Failure("xdg-open did not get the user's environment: %r" % seen)
 
     def help_shortcut(self):
@@ -875,11 +945,13 @@ class Run(Session):
     def output_of(self, program):
         return read_bytes(program.log_path) or b""
 
-    def plain_start_output(self, rules, expected):
-        """A start and File > Exit: with no rules of the user's it prints nothing (as root,
-        the note); the user's QT_LOGGING_RULES still turn Qt's reports on."""
-        extra = {"QT_LOGGING_RULES": rules} if rules else None
-        program = self.start_logged("output-%s" % (rules or "plain").split(".")[0], extra)
+    def plain_start_output(self, setting, expected):
+        """A start and File > Exit: with no setting of the user's it prints nothing (as root,
+        on Qt, the note); the user's own setting (variable, value) still turns the reports
+        on."""
+        extra = {setting[0]: setting[1]} if setting else None
+        program = self.start_logged(
+            "output-%s" % (setting[0] if setting else "plain").lower(), extra)
         mark = self.service.mark()
         program.wait_window()
         self.wait_login(mark)
@@ -890,8 +962,8 @@ class Run(Session):
             if stray:
                 raise Failure("a plain start printed %r" % stray)
         elif expected not in output:
-            raise Failure("with QT_LOGGING_RULES=%s the output lacks %r: %r"
-                          % (rules, expected, output[-2000:]))
+            raise Failure("with %s=%s the output lacks %r: %r"
+                          % (setting[0], setting[1], expected, output[-2000:]))
 
     def login_then_signal(self, signum, to_group):
         """The service sets a new login cookie; the signal comes 2 s later, before the
@@ -1070,10 +1142,11 @@ class Run(Session):
             self.end_program()
         if not self.step("a start after a killed run", self.start_after_killed_run):
             self.end_program()
-        for rules, expected in ((None, None),
-                                ("qt.webenginecontext.info=true", b"Init Parameters")):
-            if not self.step("the output of a start, QT_LOGGING_RULES=%s" % rules,
-                             lambda: self.plain_start_output(rules, expected)):
+        if not self.step("the output of a plain start", lambda: self.plain_start_output(None, None)):
+            self.end_program()
+        for variable, value, expected in FRONTEND["reports_on"]:
+            if not self.step("the output of a start, %s=%s" % (variable, value),
+                             lambda: self.plain_start_output((variable, value), expected)):
                 self.end_program()
 
     def close(self, keep):
@@ -1103,7 +1176,9 @@ def main():
     p.add_argument("--demo", required=True, help="folder holding service.py and scramble.py")
     p.add_argument("--port", type=int, required=True, help="the build's service port")
     p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
+    add_frontend_argument(p)
     args = p.parse_args()
+    use_frontend(args.frontend)
 
     missing = [t for t in ("xdotool", "Xvfb") if not shutil.which(t)]
     if missing:

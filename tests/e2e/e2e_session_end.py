@@ -306,7 +306,9 @@ def main():
     p.add_argument("--demo", required=True, help="folder holding service.py and scramble.py")
     p.add_argument("--port", type=int, required=True, help="the build's service port")
     p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
+    e2e.add_frontend_argument(p)
     args = p.parse_args()
+    e2e.use_frontend(args.frontend)
 
     missing = [t for t in ("xdotool", "Xvfb") if not shutil.which(t)]
     if missing:

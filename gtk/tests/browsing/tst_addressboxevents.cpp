@@ -171,6 +171,49 @@ private Q_SLOTS:
         QCOMPARE(status_, QStringLiteral("Document Finished."));
     }
 
+    // A page that finishes while the user types an address leaves the typing alone, as a
+    // desktop browser does; once the user is done with the box, the page's address shows.
+    void aPageFinishingNeverOverwritesTyping_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("expectedText");
+        const QString typed = QStringLiteral("http://typed.te");
+        QTest::newRow("typing under way: kept") << "" << typed;
+        QTest::newRow("typed over the selected address: kept") << "select" << typed;
+        QTest::newRow("the keyboard went elsewhere: the address shows") << "leave" << kPage;
+        QTest::newRow("the program set the text since: the address shows") << "set" << kPage;
+    }
+    void aPageFinishingNeverOverwritesTyping()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, expectedText);
+        box_->setText(QStringLiteral("http://start.test/"));
+        if (before == "select")
+            box_->focusWithTextSelected();
+        else
+            gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+        if (before != "select")
+            box_->setText(QString());
+        realinput::typeText(QStringLiteral("http://typed.te"));
+        if (before == "leave")
+            gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
+        else if (before == "set")
+            box_->setText(QStringLiteral("http://typed.te"));
+
+        web_->fireLoad(kPage);
+        QCOMPARE(box_->text(), expectedText);
+        QCOMPARE(status_, QStringLiteral("Document Finished."));
+        if (expectedText != "http://typed.te")
+            return;
+        // The rest of the address goes on where the typing was; Enter opens it whole.
+        realinput::typeText(QStringLiteral("st/"));
+        realinput::keyClick(GDK_KEY_Return);
+        const QString whole = QStringLiteral("http://typed.test/");
+        QCOMPARE(web_->calls, QStringList{"load(" + whole + ")"});
+        web_->fireLoad(whole);
+        QCOMPARE(box_->text(), whole);
+    }
+
     void theListKeepsEveryDuplicate()
     {
         const int loads = 10000;

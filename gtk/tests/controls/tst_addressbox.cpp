@@ -166,6 +166,84 @@ private Q_SLOTS:
         QCOMPARE(box_->text(), QStringLiteral("http://a.test/l"));
     }
 
+    // Whether a page's address may replace the text: not while the user is at it.
+    void theUserEditingTheTextIsTold_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("nothing typed") << QStringList() << false;
+        QTest::newRow("focused with the text selected, nothing typed")
+            << QStringList{"focus"} << false;
+        QTest::newRow("typed") << QStringList{"type"} << true;
+        QTest::newRow("a letter deleted") << QStringList{"backspace"} << true;
+        QTest::newRow("an entry picked from the list") << QStringList{"down"} << true;
+        QTest::newRow("typed, then Enter hands the text over")
+            << QStringList{"type", "enter"} << false;
+        QTest::newRow("typed, then the program set the text") << QStringList{"type", "set"} << false;
+        QTest::newRow("typed, then another control took the keyboard")
+            << QStringList{"type", "other"} << false;
+        QTest::newRow("typed, away and back: still the user's")
+            << QStringList{"type", "other", "back"} << true;
+    }
+    void theUserEditingTheTextIsTold()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, editing);
+        box_->appendItem("http://listed.test/");
+        box_->setText("http://page.test/");
+        for (const QString& step : steps) {
+            if (step == "focus")
+                box_->focusWithTextSelected();
+            else if (step == "type")
+                realinput::typeText("x");
+            else if (step == "backspace") {
+                gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+                realinput::keyClick(GDK_KEY_BackSpace);
+            }
+            else if (step == "down")
+                realinput::keyClick(GDK_KEY_Down);
+            else if (step == "enter")
+                realinput::keyClick(GDK_KEY_Return);
+            else if (step == "set")
+                box_->setText("http://other.test/");
+            else if (step == "other")
+                gtk_widget_grab_focus(other_);
+            else if (step == "back")
+                gtk_widget_grab_focus(box_->entry());
+        }
+        QCOMPARE(box_->isBeingEdited(), editing);
+    }
+
+    // Ctrl+L gives the box the keyboard for a new address: a text set meanwhile (the page's
+    // address, as its load ends) is typed over, whatever the box held or had selected.
+    void aTextSetWithTheKeyboardInTheBoxIsTypedOver_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("the text selected whole") << "http://page.test/";
+        QTest::newRow("the cursor at its end") << "http://page.test/";
+        QTest::newRow("an empty box") << "";
+    }
+    void aTextSetWithTheKeyboardInTheBoxIsTypedOver()
+    {
+        QFETCH(QString, before);
+        box_->setText(before);
+        if (QByteArray(QTest::currentDataTag()).contains("selected"))
+            box_->focusWithTextSelected();
+        else
+            gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+        box_->setText("http://next.test/");
+        realinput::typeText("q");
+        QCOMPARE(box_->text(), QStringLiteral("q"));
+    }
+
+    // With the keyboard elsewhere the text set is only shown.
+    void aTextSetWithTheKeyboardElsewhereIsNotSelected()
+    {
+        gtk_widget_grab_focus(other_);
+        box_->setText("http://next.test/");
+        QVERIFY(!gtk_editable_get_selection_bounds(GTK_EDITABLE(box_->entry()), nullptr, nullptr));
+    }
+
     void focusingSelectsTheWholeText()
     {
         box_->setText("http://a.test/");
@@ -259,6 +337,20 @@ private Q_SLOTS:
             QVERIFY(box_->text().size() < 65535);
             QVERIFY(box_->text() != longText);
         }
+    }
+
+    // The program may set a text UTF-8 cannot hold (a lone surrogate; no key types one): the
+    // handlers read it as it was set, until the user edits it.
+    void aTextUtf8CannotHoldIsKeptWhole()
+    {
+        const QString odd = QStringLiteral("http://a.test/") + QChar(0xD800);
+        box_->setText(odd);
+        QCOMPARE(box_->text(), odd);
+        gtk_widget_grab_focus(box_->entry());
+        gtk_editable_set_position(GTK_EDITABLE(box_->entry()), -1);
+        realinput::keyClick(GDK_KEY_BackSpace);
+        QVERIFY(box_->text().startsWith(QStringLiteral("http://a.test/")));
+        QVERIFY(box_->text().isValidUtf16());
     }
 
     void theListOpensAndPicks_data()

@@ -1,6 +1,7 @@
 // Menus from a table: "&File" becomes GTK's "_File", each item runs its action and shows
-// the action's first key, Alt with a menu's letter opens it, and a hidden item stays hidden
-// and out of reach of mouse and keys when the window shows everything.
+// the action's first key (unless its row says the item shows none), Alt with a menu's letter
+// opens it, and a hidden item stays hidden and out of reach of mouse and keys when the window
+// shows everything.
 #include "controls/actions.h"
 #include "controls/menubar.h"
 #include "controls/widgetnames.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
         actions_ = std::make_unique<Actions>();
         add("print", {"<Control>p"});
         add("exit");
+        add("refresh", {"F5", "<Control>r"});
         add("siteInfo", {"<Control>s"});
         add("setHomepage");
         add("storePassword");
@@ -67,10 +69,12 @@ private Q_SLOTS:
                 {"mnuFile", "&File", nullptr},
                 {"mnuPrint", "&Print", "print"},
                 {"mnuExit", "&Exit", "exit"},
+                {"mnuRefresh", "&Refresh", "refresh", MenuRow::NoKeyShown},
                 {"mnuTools", "&Tools", nullptr},
                 {"mnuSnipe", "&Get site info", "siteInfo"},
                 {"mnuSetHomepage", "&Set site browser homepage", "setHomepage"},
-                {"mnuTalvernPassword", "&Store Corvalent password", "storePassword", true},
+                {"mnuTalvernPassword", "&Store Corvalent password", "storePassword",
+                 MenuRow::Hidden},
             },
             *actions_));
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -105,6 +109,11 @@ private Q_SLOTS:
         QCOMPARE(modifiers, GDK_CONTROL_MASK);
         gtk_accel_label_get_accel(
             GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(bar_->item("mnuExit")))), &key, &modifiers);
+        QCOMPARE(key, 0u);
+        // Keys of its own, none of which the item shows.
+        gtk_accel_label_get_accel(
+            GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(bar_->item("mnuRefresh")))), &key,
+            &modifiers);
         QCOMPARE(key, 0u);
         AtkObject* item = gtk_widget_get_accessible(bar_->item("mnuSetHomepage"));
         QCOMPARE(atk_object_get_name(item), "Set site browser homepage");
@@ -142,7 +151,9 @@ private Q_SLOTS:
     void aMenuItemsKeyRunsItWhileTheMenusAreClosed()
     {
         realinput::keyClick(GDK_KEY_p, GDK_CONTROL_MASK);
-        QCOMPARE(ran_, QStringList{"print"});
+        realinput::keyClick(GDK_KEY_F5);
+        realinput::keyClick(GDK_KEY_r, GDK_CONTROL_MASK);
+        QCOMPARE(ran_, (QStringList{"print", "refresh", "refresh"}));
     }
 };
 

@@ -1,11 +1,12 @@
 // The "Save Password" dialog on GTK: its window definition, the credentials file it reads
 // and writes, and what happens when other handlers run during the scrambler's yields.
 #include "account/credentials.h"
+#include "controls/twipslayout.h"
 #include "core/codepage.h"
 #include "dialogs/form1.h"
-#include "dialogs/twipslayout.h"
 #include "support/gtktest.h"
-#include "support/windowinput.h"
+#include "support/realinput.h"
+#include "support/windowlookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,8 @@
 
 #include <memory>
 
-using namespace windowinput;
+using namespace realinput;
+using namespace windowlookup;
 
 namespace {
 
@@ -50,7 +52,7 @@ QString textOf(GtkWidget* w)
     return QStringLiteral("<no text>");
 }
 
-QRect pixels(TwipsLayout::Box box)
+QRect pixels(const TwipsRect& box)
 {
     const GdkRectangle r = TwipsLayout::pixels(box);
     return QRect(r.x, r.y, r.width, r.height);
@@ -109,7 +111,7 @@ private:
     void showActive()
     {
         mnuTalvernPassword_Click(*form_);
-        QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+        QVERIFY(activate(GTK_WIDGET(form_->window())));
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -237,9 +239,9 @@ void tst_Form1::windowAndTabOrder()
     QStringList seen{focusedName(form_->save)};
     for (int i = 0; i < order.size(); ++i) {
         if (forward)
-            sendKey(form_->save, GDK_KEY_Tab);
+            keyClick(GDK_KEY_Tab);
         else
-            sendKey(form_->save, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+            keyClick(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
         seen << focusedName(form_->save);
     }
     QCOMPARE(seen, order + QStringList{order.first()});
@@ -358,7 +360,7 @@ void tst_Form1::saveStoresScrambledLayout()
     type(user, password);
     // Save from the keyboard: it has the keyboard when the dialog opens.
     QCOMPARE(focusedName(form_->save), QStringLiteral("save"));
-    sendKey(form_->save, GDK_KEY_space);
+    keyClick(GDK_KEY_space);
 
     QVERIFY(errors_.isEmpty());
     QCOMPARE(fileBytes(path_), storedBytes(user + ',' + password + ','));
@@ -438,10 +440,10 @@ void tst_Form1::cancelAndCloseLeaveFileAndDiscardFields()
         closeBox(form_->save);
     } else if (how == QLatin1String("esc")) {
         gtk_widget_grab_focus(form_->passTxt);
-        sendKey(form_->passTxt, GDK_KEY_Escape);
+        keyClick(GDK_KEY_Escape);
     } else {
         gtk_widget_grab_focus(form_->cancel);
-        sendKey(form_->cancel, GDK_KEY_Return);
+        keyClick(GDK_KEY_Return);
     }
     QVERIFY(!form_->isVisible());
     QCOMPARE(unloads, 1);

@@ -1,9 +1,10 @@
 // The "Set Homepage" dialog on GTK: its window definition, the file it edits, its keys and
 // its ways out, on an X server of the test's own.
+#include "controls/twipslayout.h"
 #include "dialogs/sethomepageform.h"
-#include "dialogs/twipslayout.h"
 #include "support/gtktest.h"
-#include "support/windowinput.h"
+#include "support/realinput.h"
+#include "support/windowlookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,8 @@
 
 #include <memory>
 
-using namespace windowinput;
+using namespace realinput;
+using namespace windowlookup;
 
 namespace {
 
@@ -35,7 +37,7 @@ QByteArray readBytes(const QString& path)
 
 QString entryText(GtkWidget* entry) { return QString::fromUtf8(gtk_entry_get_text(GTK_ENTRY(entry))); }
 
-QRect pixels(TwipsLayout::Box box)
+QRect pixels(const TwipsRect& box)
 {
     const GdkRectangle r = TwipsLayout::pixels(box);
     return QRect(r.x, r.y, r.width, r.height);
@@ -171,7 +173,7 @@ void tst_setHomepageForm::windowAsDefined()
     QVERIFY(!address.host().isEmpty());
 
     mnuSetHomepage_Click(f);
-    QVERIFY(waitForActive(GTK_WIDGET(f.window())));
+    QVERIFY(activate(GTK_WIDGET(f.window())));
     int width = 0;
     int height = 0;
     gtk_window_get_size(f.window(), &width, &height);
@@ -196,7 +198,7 @@ void tst_setHomepageForm::labelsShowTheirWholeText()
     QFETCH(QString, name);
     QFETCH(QRect, defined);
     mnuSetHomepage_Click(*form_);
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
     GtkWidget* label = control(name);
     QVERIFY(label);
     QVERIFY(!gtk_widget_get_can_focus(label));
@@ -227,13 +229,13 @@ void tst_setHomepageForm::tabGoesFromFieldToButton()
 {
     QFETCH(bool, forward);
     mnuSetHomepage_Click(*form_);
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
     QCOMPARE(focusedName(form_->Command1), QStringLiteral("setHomepageTextField"));
     const guint key = forward ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab;
     const auto modifiers = forward ? GdkModifierType(0) : GDK_SHIFT_MASK;
-    sendKey(form_->Command1, key, modifiers);
+    keyClick(key, modifiers);
     QCOMPARE(focusedName(form_->Command1), QStringLiteral("Command1"));
-    sendKey(form_->Command1, key, modifiers);
+    keyClick(key, modifiers);
     QCOMPARE(focusedName(form_->Command1), QStringLiteral("setHomepageTextField"));
 }
 
@@ -310,13 +312,13 @@ void tst_setHomepageForm::enterSaves()
     QFETCH(uint, key);
 
     mnuSetHomepage_Click(*form_);
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
-    typeText(form_->setHomepageTextField, QStringLiteral("http://typed.example/"));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
+    typeText(QStringLiteral("http://typed.example/"));
     QCOMPARE(entryText(form_->setHomepageTextField), QStringLiteral("http://typed.example/"));
     GtkWidget* receiver = control(target);
     QVERIFY(receiver);
     gtk_widget_grab_focus(receiver);
-    sendKey(receiver, key);
+    keyClick(key);
 
     QVERIFY(!form_->isVisible());
     QCOMPARE(readBytes(homepagePath()), QByteArray("http://typed.example/"));
@@ -346,7 +348,7 @@ void tst_setHomepageForm::closeBoxOrEscLeavesFileAndForgetsTyping()
     prepare(onDisk, "http://stored.example/");
 
     mnuSetHomepage_Click(*form_);
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
     typeOver(QStringLiteral("http://typed.but.not.saved.example/"));
     if (escOn.isEmpty()) {
         closeBox(GTK_WIDGET(form_->window()));
@@ -354,7 +356,7 @@ void tst_setHomepageForm::closeBoxOrEscLeavesFileAndForgetsTyping()
         GtkWidget* target = control(escOn);
         QVERIFY(target);
         gtk_widget_grab_focus(target);
-        sendKey(target, GDK_KEY_Escape);
+        keyClick(GDK_KEY_Escape);
     }
 
     QVERIFY(!form_->isVisible());
@@ -390,11 +392,11 @@ void tst_setHomepageForm::menuWhileOpenOnlyBringsItForward()
     mnuSetHomepage_Click(*form_);
     typeOver(QStringLiteral("http://being.typed.example/"));
     writeBytes(homepagePath(), "http://changed.meanwhile.example/");
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
     // Another window has the keyboard: the menu item brings the dialog back in front of it.
     GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_show(other);
-    QVERIFY(waitForActive(other));
+    QVERIFY(activate(other));
     QTRY_VERIFY(!gtk_window_is_active(form_->window()));
 
     mnuSetHomepage_Click(*form_);
@@ -499,7 +501,7 @@ void tst_setHomepageForm::unloadingTheLastWindowEndsTheRun()
 {
     QFETCH(QString, how);
     mnuSetHomepage_Click(*form_);
-    QVERIFY(waitForActive(GTK_WIDGET(form_->window())));
+    QVERIFY(activate(GTK_WIDGET(form_->window())));
     int unloads = 0;
     connect(form_.get(), &setHomepageForm::unloaded, this, [&unloads] {
         ++unloads;
@@ -512,7 +514,7 @@ void tst_setHomepageForm::unloadingTheLastWindowEndsTheRun()
         else if (how == QLatin1String("close"))
             closeBox(GTK_WIDGET(form_->window()));
         else
-            sendKey(form_->setHomepageTextField, GDK_KEY_Escape);
+            keyClick(GDK_KEY_Escape);
     });
     QTimer guard;
     guard.setSingleShot(true);

@@ -8,14 +8,16 @@
 #include "support/fakedownload.h"
 #include "support/fakeshell.h"
 #include "support/gtktest.h"
-#include "support/windowinput.h"
+#include "support/realinput.h"
+#include "support/windowlookup.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
 #include <memory>
 
-using namespace windowinput;
+using namespace realinput;
+using namespace windowlookup;
 
 namespace {
 
@@ -98,7 +100,7 @@ class tst_DownloadsWindow : public QObject {
     void showActive()
     {
         window_->present();
-        QVERIFY(waitForActive(GTK_WIDGET(window_->window())));
+        QVERIFY(activate(GTK_WIDGET(window_->window())));
     }
     // "name:button" for the button with the keyboard in a row, else the widget's name.
     QString focusedButton() const
@@ -111,9 +113,16 @@ class tst_DownloadsWindow : public QObject {
                 return labelText(row->name) + u':' + QString::fromUtf8(gtk_widget_get_name(focused));
         return QString::fromUtf8(gtk_widget_get_name(focused));
     }
+    // With GDK_LOCK_MASK, the key is pressed with Caps Lock on (and it goes off again).
     void press(guint key, GdkModifierType modifiers = GdkModifierType(0))
     {
-        sendKey(GTK_WIDGET(window_->window()), key, modifiers);
+        const bool capsLock = modifiers & GDK_LOCK_MASK;
+        if (capsLock)
+            keyClick(GDK_KEY_Caps_Lock);
+        keyClick(capsLock ? gdk_keyval_to_lower(key) : key,
+                 GdkModifierType(modifiers & ~GDK_LOCK_MASK));
+        if (capsLock)
+            keyClick(GDK_KEY_Caps_Lock);
     }
 
 private Q_SLOTS:

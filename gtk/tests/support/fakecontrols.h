@@ -44,6 +44,7 @@ public:
         hasKeyboard = true;
         textSelected = true;
     }
+    bool isBeingEdited() const override { return beingEdited; }
 
     // A key typed in the box: KeyPress first, then the character goes in unless a handler
     // swallowed it (Enter and the other control codes type nothing). The code as the
@@ -58,6 +59,7 @@ public:
 
     bool hasKeyboard = false;
     bool textSelected = false;
+    bool beingEdited = false;
 
 private:
     QString text_;

@@ -56,8 +56,9 @@ void settle()
     }
 }
 
-bool activate(GtkWidget* window)
+bool activate(GtkWidget* widget)
 {
+    GtkWidget* window = gtk_widget_get_toplevel(widget);
     gtk_window_present(GTK_WINDOW(window));
     if (!QTest::qWaitFor([&] {
             settle();
@@ -70,6 +71,20 @@ bool activate(GtkWidget* window)
         settle();
         return bool(gtk_window_is_active(GTK_WINDOW(window)));
     });
+}
+
+void closeBox(GtkWidget* widget)
+{
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    if (!window) {
+        qWarning("realinput: the window is not realized");
+        return;
+    }
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
 }
 
 void keyPress(guint keyval)

@@ -56,14 +56,14 @@ void PrintJob::watchView(WebKitWebView* view)
         }),
         this);
     // Another document cuts a print under way short.
-    g_signal_connect(view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-                         auto* job = static_cast<PrintJob*>(data);
-                         if (event == WEBKIT_LOAD_COMMITTED && job->printing_
-                             && view == job->printedView_)
-                             job->wentElsewhere_ = true;
-                     }),
-                     this);
+    g_signal_connect(
+        view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+            auto* job = static_cast<PrintJob*>(data);
+            if (event == WEBKIT_LOAD_COMMITTED && job->printing_ && view == job->printedView_)
+                job->wentElsewhere_ = true;
+        }),
+        this);
 }
 
 void PrintJob::detach()

@@ -73,7 +73,6 @@ QString selectedPrinter(GtkWindow* dialog)
     GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
     return QString::fromUtf8(gtk_printer_get_name(printer));
 }
-
 }
 
 class tst_PrintDialog : public QObject {
@@ -193,7 +192,8 @@ void tst_PrintDialog::printDialogAnswerIsPrintedByTheJob()
     QVERIFY2(!texts.contains("Postscript") && !texts.contains("SVG"), qPrintable(texts.join(u'|')));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
     if (unanswered)
-        g_object_remove_weak_pointer(G_OBJECT(unanswered), reinterpret_cast<gpointer*>(&unanswered));
+        g_object_remove_weak_pointer(G_OBJECT(unanswered),
+                                     reinterpret_cast<gpointer*>(&unanswered));
     const QString said = finished.first().at(0).toString();
     QVERIFY2(notPrinted.isEmpty() ? said.isEmpty() : said.contains(notPrinted), qPrintable(said));
     if (answer != "Print" && answer != "Enter") {

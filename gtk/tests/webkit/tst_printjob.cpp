@@ -363,8 +363,8 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
         pane->GoBack();
     } else if (interruption == "the page's own navigation") {
         const QByteArray script = "location.href = '" + elsewhere.toEncoded() + "'";
-        webkit_web_view_evaluate_javascript(pane->view(), script.constData(), -1, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(pane->view(), script.constData(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     } else if (interruption == "web process ended") {
         webkit_web_view_terminate_web_process(pane->view());
     } else if (interruption == "web process killed") {
@@ -389,9 +389,8 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
     const QString said = finished.first().at(0).toString();
     QVERIFY2(why.isEmpty() ? said.isEmpty() : said.contains(why), qPrintable(said));
     QVERIFY(!pane->isPrinting());
-    const QString lastParagraph =
-        navigation ? "Paragraph 11999 of the long partner report"
-                   : "Paragraph 2999 of the long partner report";
+    const QString lastParagraph = navigation ? "Paragraph 11999 of the long partner report"
+                                             : "Paragraph 2999 of the long partner report";
     if (printed)
         QVERIFY2(pdfText(pdf).contains(lastParagraph), qPrintable(pdfText(pdf).right(200)));
     else if (navigation)

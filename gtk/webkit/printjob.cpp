@@ -46,20 +46,24 @@ void PrintJob::attach(WebKitWebView* view, std::function<void()> print)
 void PrintJob::watchView(WebKitWebView* view)
 {
     // Ends a print under way; the engine says so only after it reported the print over.
+    // Only the printed view's: its pane may go on in another view meanwhile.
     g_signal_connect(
         view, "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-            static_cast<PrintJob*>(data)->processGone_ = true;
+        G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+            auto* job = static_cast<PrintJob*>(data);
+            if (view == job->printedView_)
+                job->processGone_ = true;
         }),
         this);
     // Another document cuts a print under way short.
-    g_signal_connect(view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                         auto* job = static_cast<PrintJob*>(data);
-                         if (event == WEBKIT_LOAD_COMMITTED && job->printing_)
-                             job->wentElsewhere_ = true;
-                     }),
-                     this);
+    g_signal_connect(
+        view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+            auto* job = static_cast<PrintJob*>(data);
+            if (event == WEBKIT_LOAD_COMMITTED && job->printing_ && view == job->printedView_)
+                job->wentElsewhere_ = true;
+        }),
+        this);
 }
 
 void PrintJob::detach()

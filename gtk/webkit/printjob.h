@@ -42,6 +42,11 @@ public:
     bool busy() const { return busy_; }
     // The engine prints, past the prompt: destroying the view now loses the print.
     bool printing() const { return printing_; }
+    // The engine prints view's page.
+    bool prints(const WebKitWebView* view) const
+    {
+        return printing_ && view && view == printedView_;
+    }
     // Gives the print up: the job ends now, unprinted. The engine goes on with it until the
     // view goes, which then writes nothing (Exit without printing).
     void giveUp();

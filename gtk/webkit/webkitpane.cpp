@@ -142,8 +142,33 @@ void WebKitPane::load(const QUrl& url)
             Qt::SingleShotConnection);
         return;
     }
+    leavePrintedView();
     beginOwnLoad();
     webkit_web_view_load_uri(view_, url.toString(QUrl::FullyEncoded).toUtf8().constData());
+}
+
+// The engine cuts a print short when its view opens another page: while it prints, the
+// pane's next page opens in a fresh view, and the printed one stays with the print job,
+// out of sight, until the print is over. The fresh view starts with no history.
+void WebKitPane::leavePrintedView()
+{
+    if (!printJob_->prints(view_))
+        return;
+    qCInfo(lcWebKit) << "another page opens while the page prints: in a fresh view";
+    const bool focused = hasPageFocus();
+    letGoOfView(false);
+    makeView();
+    if (focused)
+        focusPage();
+}
+
+// Back or Forward while the page prints: the page before or after it opens in a fresh view.
+bool WebKitPane::openHistoryItemAwayFromPrint(WebKitBackForwardListItem* item)
+{
+    if (!item || !printJob_->prints(view_))
+        return false;
+    load(QUrl(QString::fromUtf8(webkit_back_forward_list_item_get_uri(item))));
+    return true;
 }
 
 // Only a form's content type can go with a form: BrowserPane::Navigate2 refuses any other
@@ -157,6 +182,7 @@ void WebKitPane::post(const QUrl& url, const QByteArray& body, const HeaderList&
         qCInfo(lcWebKit) << "refused to post to an address that is not http or https";
         return;
     }
+    leavePrintedView();
     beginOwnLoad();
     formPost_->start(view_, url, body);
 }
@@ -165,6 +191,9 @@ void WebKitPane::GoBack()
 {
     if (!view_ || !webkit_web_view_can_go_back(view_))
         return;
+    if (openHistoryItemAwayFromPrint(
+            webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view_))))
+        return;
     beginOwnLoad();
     webkit_web_view_go_back(view_);
 }
@@ -172,6 +201,9 @@ void WebKitPane::GoBack()
 void WebKitPane::GoForward()
 {
     if (!view_ || !webkit_web_view_can_go_forward(view_))
+        return;
+    if (openHistoryItemAwayFromPrint(webkit_back_forward_list_get_forward_item(
+            webkit_web_view_get_back_forward_list(view_))))
         return;
     beginOwnLoad();
     webkit_web_view_go_forward(view_);
@@ -197,6 +229,12 @@ void WebKitPane::Refresh()
 {
     if (!view_ || url_.isEmpty())
         return;
+    if (printJob_->prints(view_)) {
+        // A copy: leaving the printed view clears the pane's address.
+        const QUrl url = url_;
+        load(url);
+        return;
+    }
     beginOwnLoad();
     webkit_web_view_reload(view_);
 }

@@ -14,7 +14,10 @@
 // release() destroys the view, which ends its page in the web process; the container stays.
 // A view being printed goes only once the print is over (webkit/printjob.h), out of sight.
 // When the window holding the container is destroyed first, the view goes with it, a print
-// under way too, and the pane lets go of it as release() would.
+// under way too, and the pane lets go of it as release() would. While the engine prints
+// the view's page, the next page the pane opens (an address, a post, Back, Forward, Refresh)
+// opens in a fresh view, which starts with no history: in the printed view it would cut the
+// print short.
 #include "webkit/downloadrouter.h"
 
 #include <QPointer>
@@ -31,6 +34,7 @@ class WebContext;
 class WheelZoom;
 typedef struct _GError GError;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 typedef struct _WebKitURIRequest WebKitURIRequest;
 
 class WebKitPane : public DownloadHost {
@@ -80,6 +84,8 @@ private:
     // destroyed: the view is going already, with its window.
     void letGoOfView(bool destroyed);
     void makeView();
+    void leavePrintedView();
+    bool openHistoryItemAwayFromPrint(WebKitBackForwardListItem* item);
     void wireView();
     // The pane itself sets the view loading (a load, a step in history, a post): whatever
     // the pane was preparing for the load before is forgotten.

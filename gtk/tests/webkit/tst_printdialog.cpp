@@ -2,6 +2,7 @@
 // pane's print job on the real engine, also when the view goes while the dialog is open.
 #include "support/gtktest.h"
 #include "support/modaldriver.h"
+#include "support/realinput.h"
 #include "support/recordingserver.h"
 #include "support/sessionbus.h"
 #include "webkit/dialogprompts.h"
@@ -23,15 +24,17 @@ namespace {
 constexpr int kWait = 60000;
 
 // The program's prompts, with the print dialog opening on GTK's file printer writing to the
-// test's file, as a user would choose it.
+// test's file, as a user would choose it; or on no printer named, as the dialog comes.
 class FilePrintPrompts : public DialogPrompts {
 public:
     QString pdfPath;
+    bool namePrinter = true;
 
     bool askPrint(GtkWindow* parent, WebKitPrintOperation* operation) override
     {
         GtkPrintSettings* settings = gtk_print_settings_new();
-        gtk_print_settings_set_printer(settings, "Print to File");
+        if (namePrinter)
+            gtk_print_settings_set_printer(settings, "Print to File");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gchar* uri = g_filename_to_uri(QFile::encodeName(pdfPath).constData(), nullptr, nullptr);
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
@@ -57,16 +60,19 @@ QStringList labelTexts(GtkWidget* root)
     return texts;
 }
 
-// The print dialog, once the file printer its settings name is listed and chosen: GTK
-// finds its printers after the dialog shows.
-bool printDialogOnFilePrinter(GtkWindow* window)
+// The print dialog, once a printer is listed and chosen: GTK finds its printers after the
+// dialog shows.
+bool printDialogOnAPrinter(GtkWindow* window)
 {
-    if (!GTK_IS_PRINT_UNIX_DIALOG(window))
-        return false;
-    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(window));
-    return printer && g_strcmp0(gtk_printer_get_name(printer), "Print to File") == 0;
+    return GTK_IS_PRINT_UNIX_DIALOG(window)
+           && gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(window));
 }
 
+QString selectedPrinter(GtkWindow* dialog)
+{
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+    return QString::fromUtf8(gtk_printer_get_name(printer));
+}
 }
 
 class tst_PrintDialog : public QObject {
@@ -97,6 +103,8 @@ void tst_PrintDialog::initTestCase()
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("poppler-utils is not installed");
     bus.startForThisProcess();
+    // A machine whose printing system runs no print server: no printer is the default.
+    qputenv("CUPS_SERVER", QFile::encodeName(filesDir.filePath("no-print-server")));
     QVERIFY(profileDir.isValid() && filesDir.isValid());
     context = std::make_unique<WebContext>(profileDir.path());
     QVERIFY(server.listen());
@@ -127,6 +135,8 @@ void tst_PrintDialog::printDialogAnswerIsPrintedByTheJob_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notPrinted");
     QTest::newRow("Print") << "Print" << QString();
+    // The dialog comes up on a printer without the program naming one, and Enter prints.
+    QTest::newRow("Enter on the dialog as it comes") << "Enter" << QString();
     QTest::newRow("Cancel") << "Cancel" << QString();
     // WebKitGTK's own dialog call would print through the view that went, and crash.
     QTest::newRow("Print after the view went") << "view gone" << "closed before printing began";
@@ -142,31 +152,51 @@ void tst_PrintDialog::printDialogAnswerIsPrintedByTheJob()
     pane->load(server.url("/print"));
     QVERIFY(loaded.wait(kWait));
     prompts.pdfPath = filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    prompts.namePrinter = answer != "Enter";
     QSignalSpy finished(pane, &BrowserPane::printFinished);
     ModalDriver driver;
     GtkWindow* parent = nullptr;
     QString name;
+    QString printer;
     QStringList texts;
-    driver.then(printDialogOnFilePrinter, [&](GtkWindow* dialog) {
+    GtkWindow* unanswered = nullptr;
+    driver.then(printDialogOnAPrinter, [&](GtkWindow* dialog) {
         parent = gtk_window_get_transient_for(dialog);
         name = QString::fromUtf8(gtk_widget_get_name(GTK_WIDGET(dialog)));
+        printer = selectedPrinter(dialog);
         texts = labelTexts(GTK_WIDGET(dialog));
         if (answer == "view gone")
             pane->release();
-        gtk_dialog_response(GTK_DIALOG(dialog),
-                            answer == "Cancel" ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+        if (answer != "Enter") {
+            gtk_dialog_response(GTK_DIALOG(dialog),
+                                answer == "Cancel" ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+            return;
+        }
+        realinput::activate(GTK_WIDGET(dialog));
+        realinput::keyClick(GDK_KEY_Return);
+        // A dialog that Enter does not answer is cancelled, and nothing prints.
+        g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&unanswered));
+        unanswered = dialog;
+        QTimer::singleShot(kWait / 4, &driver, [&] {
+            if (unanswered)
+                gtk_dialog_response(GTK_DIALOG(unanswered), GTK_RESPONSE_CANCEL);
+        });
     });
 
     pane->PrintWithPrompt();
     QVERIFY(driver.finished());
     QCOMPARE(parent, GTK_WINDOW(window));
     QCOMPARE(name, QStringLiteral("printDialog"));
+    QCOMPARE(printer, QStringLiteral("Print to File"));
     // The file printer offers no choice of format: the engine writes PDF only.
     QVERIFY2(!texts.contains("Postscript") && !texts.contains("SVG"), qPrintable(texts.join(u'|')));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+    if (unanswered)
+        g_object_remove_weak_pointer(G_OBJECT(unanswered),
+                                     reinterpret_cast<gpointer*>(&unanswered));
     const QString said = finished.first().at(0).toString();
     QVERIFY2(notPrinted.isEmpty() ? said.isEmpty() : said.contains(notPrinted), qPrintable(said));
-    if (answer != "Print") {
+    if (answer != "Print" && answer != "Enter") {
         QVERIFY(!QFileInfo::exists(prompts.pdfPath));
         return;
     }

@@ -311,8 +311,12 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage_data()
     QTest::addColumn<QString>("why");
     // The engine finishes the pages it began with.
     QTest::newRow("Stop") << "Stop" << true << QString();
-    // The engine writes the PDF, cut short.
-    QTest::newRow("a navigation") << "a navigation" << false << "another page opened";
+    // The pane opens the next page in a fresh view, and the printed one prints whole.
+    QTest::newRow("a navigation") << "a navigation" << true << QString();
+    QTest::newRow("Back") << "Back" << true << QString();
+    // The page leaves itself: the engine writes the PDF, cut short.
+    QTest::newRow("the page's own navigation")
+        << "the page's own navigation" << false << "another page opened";
     // The print goes with them, written nowhere.
     QTest::newRow("web process ended") << "web process ended" << false << "stopped working";
     QTest::newRow("web process killed") << "web process killed" << false << "stopped working";
@@ -332,7 +336,15 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
     QFETCH(QString, interruption);
     QFETCH(bool, printed);
     QFETCH(QString, why);
-    loadPage(interruption == "a navigation" ? "/longer" : "/long");
+    // Pages the engine prints longer than it takes another page to open.
+    const bool navigation = interruption == "a navigation" || interruption == "Back"
+                            || interruption == "the page's own navigation";
+    if (interruption == "Back")
+        loadPage("/second");
+    loadPage(navigation ? "/longer" : "/long");
+    // To another site, so that another web process may take over.
+    QUrl elsewhere = server.url("/second");
+    elsewhere.setHost(QStringLiteral("localhost"));
     const QString pdf =
         filesDir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + ".pdf");
     prompts.print = [pdf](WebKitPrintOperation* operation) {
@@ -346,10 +358,13 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
     if (interruption == "Stop") {
         pane->Stop();
     } else if (interruption == "a navigation") {
-        // To another site, so that another web process may take over.
-        QUrl elsewhere = server.url("/second");
-        elsewhere.setHost(QStringLiteral("localhost"));
         pane->load(elsewhere);
+    } else if (interruption == "Back") {
+        pane->GoBack();
+    } else if (interruption == "the page's own navigation") {
+        const QByteArray script = "location.href = '" + elsewhere.toEncoded() + "'";
+        webkit_web_view_evaluate_javascript(pane->view(), script.constData(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     } else if (interruption == "web process ended") {
         webkit_web_view_terminate_web_process(pane->view());
     } else if (interruption == "web process killed") {
@@ -374,15 +389,21 @@ void tst_PrintJob::printJobEndsWhateverHappensToThePage()
     const QString said = finished.first().at(0).toString();
     QVERIFY2(why.isEmpty() ? said.isEmpty() : said.contains(why), qPrintable(said));
     QVERIFY(!pane->isPrinting());
+    const QString lastParagraph = navigation ? "Paragraph 11999 of the long partner report"
+                                             : "Paragraph 2999 of the long partner report";
     if (printed)
-        QVERIFY2(pdfText(pdf).contains("Paragraph 2999 of the long partner report"),
-                 qPrintable(pdfText(pdf).right(200)));
-    else if (interruption == "a navigation")
-        QVERIFY(!pdfText(pdf).contains("Paragraph 11999 of the long partner report"));
+        QVERIFY2(pdfText(pdf).contains(lastParagraph), qPrintable(pdfText(pdf).right(200)));
+    else if (navigation)
+        QVERIFY(!pdfText(pdf).contains(lastParagraph));
     else
         QVERIFY(!QFileInfo::exists(pdf));
     if (!pane->view())
         return;
+    // The next page shows in the pane, the printed one out of sight.
+    if (interruption == "Back" || interruption == "a navigation")
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QUrl(QString::fromUtf8(webkit_web_view_get_uri(pane->view()))).path(),
+            QStringLiteral("/second"), kWait);
 
     loadPage("/print");
     const QString next =

@@ -101,11 +101,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://corvalent.example)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CORVALENT_FRONTEND STREQUAL "gtk")
     # What no library scan finds: the engine's sandbox, which runs its web processes under
-    # bubblewrap and hands them the session bus through xdg-dbus-proxy. Its helper
-    # processes come with libwebkit2gtk-4.1-0 itself, which the scan finds; named here too
-    # for the version the program was written against.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libwebkit2gtk-4.1-0 (>= 2.40), bubblewrap (>= 0.3.1), xdg-dbus-proxy")
+    # bubblewrap and hands them the session bus through xdg-dbus-proxy. The engine's helper
+    # processes come with libwebkit2gtk-4.1-0 itself, which the scan finds.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap (>= 0.3.1), xdg-dbus-proxy")
 else()
     # What no library scan finds: the engine's helper process (QtWebEngineProcess), its
     # resources and locales, and the SVG image and icon plugins loaded at run time (the

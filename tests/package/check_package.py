@@ -60,7 +60,7 @@ FRONTENDS = {
     "gtk": {
         "engine": "WebKitGTK",
         # The sandbox of the engine's web processes: found by no library scan.
-        "hand_depends": ["libwebkit2gtk-4.1-0", "bubblewrap", "xdg-dbus-proxy"],
+        "hand_depends": ["bubblewrap", "xdg-dbus-proxy"],
         "scanned_depends": ["libc6", "libqt6core6", "libqt6network6", "libgtk-3-0",
                             "libwebkit2gtk-4.1-0", "libglib2.0-0"],
         # The other front end's toolkit and engine: nothing of it belongs here.

@@ -23,9 +23,9 @@ import tempfile
 
 SKIP = 77
 TOOLS = ["dpkg-deb", "dpkg-query", "ldd", "check-support-status"]
-# Packages whose executables run in the program's place: the engine's helper processes
-# and the sandbox around them.
-HELPER_PACKAGES = ["libwebkit2gtk-4.1-0", "bubblewrap", "xdg-dbus-proxy"]
+# Packages whose executables the program starts: the engine's helper processes (their
+# names begin with WebKit) and the sandbox around them.
+HELPER_PACKAGES = {"libwebkit2gtk-4.1-0": "WebKit", "bubblewrap": "", "xdg-dbus-proxy": ""}
 # Source package: (the words of the limitation that must stay as they are, why they do
 # not touch this program).
 ACCEPTED = {
@@ -57,18 +57,21 @@ def loaded_libraries(executable):
     return {os.path.realpath(p) for p in found}
 
 
-def package_of(path):
-    """The binary package that ships a file, asked under its resolved and its given name."""
-    for candidate in (path, os.path.realpath(path)):
-        result = run("dpkg-query", "-S", candidate, check=False)
-        if result.returncode == 0:
-            return result.stdout.split(":", 1)[0].split(",")[0].strip()
-        # Merged /usr: the package may list it under /lib.
-        if candidate.startswith("/usr/lib/"):
-            result = run("dpkg-query", "-S", candidate[len("/usr"):], check=False)
-            if result.returncode == 0:
-                return result.stdout.split(":", 1)[0].split(",")[0].strip()
-    return None
+def packages_of(paths):
+    """The binary package that ships each file (None for none), in one dpkg query. With
+    merged /usr a package may list a file of /usr/lib under /lib."""
+    names = {}
+    for path in paths:
+        names[path] = path
+        if path.startswith("/usr/lib/"):
+            names[path[len("/usr"):]] = path
+    out = run("dpkg-query", "-S", *sorted(names), check=False).stdout
+    found = {}
+    for line in out.splitlines():
+        packages, _, name = line.partition(": ")
+        if name in names:
+            found[names[name]] = packages.split(",")[0].split(":")[0].strip()
+    return {path: found.get(path) for path in paths}
 
 
 def source_of(package):
@@ -78,10 +81,11 @@ def source_of(package):
 
 def helper_executables():
     found = []
-    for package in HELPER_PACKAGES:
+    for package, prefix in HELPER_PACKAGES.items():
         listing = run("dpkg-query", "-L", package, check=False).stdout.splitlines()
         found += [p for p in listing if os.path.isfile(p) and os.access(p, os.X_OK)
-                  and is_elf(p) and not p.endswith(".so") and ".so." not in p]
+                  and is_elf(p) and os.path.basename(p).startswith(prefix)
+                  and not p.endswith(".so") and ".so." not in p]
     return found
 
 
@@ -113,15 +117,20 @@ def main():
     try:
         run("dpkg-deb", "-x", debs[0], tmp)
         executables = [os.path.join(tmp, "usr/lib/corvalent/corvalent")] + helper_executables()
-        users = {}
+        loaders = {}
         for executable in executables:
             for library in loaded_libraries(executable):
-                package = package_of(library)
-                if package is None:
-                    print("FAIL: %s (loaded by %s) belongs to no package"
-                          % (library, executable))
-                    return 1
-                users.setdefault(source_of(package), set()).add(os.path.basename(executable))
+                loaders.setdefault(library, set()).add(os.path.basename(executable))
+        users = {}
+        sources = {}
+        for library, package in packages_of(sorted(loaders)).items():
+            if package is None:
+                print("FAIL: %s (loaded by %s) belongs to no package"
+                      % (library, ", ".join(sorted(loaders[library]))))
+                return 1
+            if package not in sources:
+                sources[package] = source_of(package)
+            users.setdefault(sources[package], set()).update(loaders[library])
         for package in HELPER_PACKAGES:
             users.setdefault(source_of(package), set()).add("(the engine's helpers)")
     finally:

@@ -50,7 +50,7 @@ FRONTENDS = {
         # Libraries the installed program must not load (a pattern on their file names).
         "foreign_libraries": None,
         "version_names": None,
-        "sandbox_process": None,
+        "sandbox_process": "bwrap",
     },
     "gtk": {
         "foreign_libraries": r"libQt6(?:Widgets|Gui|WebEngine\w*|Pdf\w*|Quick\w*)\.so",
@@ -245,12 +245,6 @@ class PackageRun:
         log = e2e.read_bytes(self.artifact("package-program.log")) or b""
         if b"no-sandbox" in log:
             raise e2e.Failure("the engine was started without its sandbox")
-        if FRONTEND["sandbox_process"]:
-            e2e.wait_for("a %s process of the user" % FRONTEND["sandbox_process"],
-                         lambda: subprocess.run(
-                             ["pgrep", "-u", str(self.pw.pw_uid), "-x",
-                              FRONTEND["sandbox_process"]],
-                             capture_output=True).returncode == 0, timeout=30)
         e2e.set_homepage(self.x, self.program, self.homepage, "enter",
                          self.state_file("setHomepage.txt"))
         # Help finds help.html in the program's folder through the /usr/bin link.
@@ -263,6 +257,18 @@ class PackageRun:
             raise e2e.Failure("Help opened %r, expected %s" % (opened, expected_help))
         self.exit_program()
         self.check_files()
+
+    def check_sandbox(self):
+        """The engine's web processes run inside the sandbox's program, as the user."""
+        def processes():
+            out = run("ps", "-u", str(self.pw.pw_uid), "-o", "pid=,ppid=,comm=,args=")
+            return [line.split(None, 3) for line in out.splitlines()]
+        try:
+            e2e.wait_for("a %s process of the user" % FRONTEND["sandbox_process"],
+                         lambda: any(p[2] == FRONTEND["sandbox_process"]
+                                     for p in processes()), timeout=30)
+        except e2e.Failure as failure:
+            raise e2e.Failure("%s; the user's processes: %r" % (failure, processes()))
 
     def check_files(self):
         for name, content in [("setInit.txt", self.home_address),
@@ -283,6 +289,9 @@ class PackageRun:
                           lambda r: r.method == "GET" and r.path == "/site/index.html", mark)
         self.service.wait("the homepage to finish loading",
                           lambda r: r.path == e2e.LOADED_PATH + "?%2Fsite%2Findex.html", mark)
+        # Pages have loaded: the engine's web processes run, inside its sandbox.
+        if FRONTEND["sandbox_process"]:
+            self.check_sandbox()
         time.sleep(1.0)  # the page is drawn shortly after it has loaded
         self.x.screenshot(self.artifact("package-second-start.png"))
         self.start_while_running()

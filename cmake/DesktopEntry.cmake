@@ -1,4 +1,4 @@
-# corv_install_desktop_entry([COMMAND <command>] [DATADIR <folder>])
+# corv_install_desktop_entry([COMMAND <command>] [DATADIR <folder>] [COMPONENT <name>])
 # Installs the desktop entry (applications/corvalent.desktop) and the icon theme files
 # (icons/hicolor) where desktop menus look.
 #
@@ -7,15 +7,19 @@
 # DATADIR is the folder that receives applications/ and icons/; left empty, it is chosen
 # at install time: the user's data folder ($XDG_DATA_HOME, or ~/.local/share) for a
 # prefix inside the home folder, <prefix>/share for any other. A relative folder is taken
-# from the prefix.
+# from the prefix. COMPONENT puts it in that install component, left out of a plain install.
 function(corv_install_desktop_entry)
-    cmake_parse_arguments(PARSE_ARGV 0 D "" "COMMAND;DATADIR" "")
+    cmake_parse_arguments(PARSE_ARGV 0 D "" "COMMAND;DATADIR;COMPONENT" "")
+    set(component "")
+    if(D_COMPONENT)
+        set(component COMPONENT ${D_COMPONENT} EXCLUDE_FROM_ALL)
+    endif()
     install(CODE "
 set(corv_source [==[${PROJECT_SOURCE_DIR}]==])
 set(corv_staging [==[${PROJECT_BINARY_DIR}/desktop-entry]==])
 set(corv_datadir [==[${D_DATADIR}]==])
 set(corv_command [==[${D_COMMAND}]==])
-")
+" ${component})
     install(CODE [[
 set(corv_prefix "${CMAKE_INSTALL_PREFIX}")
 cmake_path(NORMAL_PATH corv_prefix)
@@ -62,5 +66,5 @@ configure_file("${corv_source}/resources/corvalent.desktop.in"
                "${corv_staging}/corvalent.desktop" @ONLY)
 file(INSTALL "${corv_staging}/corvalent.desktop" DESTINATION "${corv_datadir}/applications")
 file(INSTALL "${corv_source}/resources/icons/hicolor" DESTINATION "${corv_datadir}/icons")
-]])
+]] ${component})
 endfunction()

@@ -1,16 +1,13 @@
 # Two ways to install. By default, a self-contained application folder: the executable
 # and help.html side by side, with the state files next to them when the folder is the
 # user's:  cmake --install build --prefix ~/.local/opt/corvalent
-# With CORVALENT_PACKAGE, the Debian package's layout under /usr (scripts/package); the
-# package is made of the Qt front end's build only, so far.
+# With CORVALENT_PACKAGE, the Debian package's layout under /usr (scripts/package), of
+# either front end's build.
 include(${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake)
-if(CORVALENT_PACKAGE AND CORVALENT_FRONTEND STREQUAL "qt")
+if(CORVALENT_PACKAGE OR CORVALENT_PACKAGE_TEST_PROGRAM)
     include(${PROJECT_SOURCE_DIR}/cmake/Package.cmake)
-else()
-    if(CORVALENT_PACKAGE)
-        message(STATUS "CORVALENT_PACKAGE: no package layout for the gtk front end yet; "
-                       "installing as an application folder")
-    endif()
+endif()
+if(NOT CORVALENT_PACKAGE)
     install(TARGETS corvalent RUNTIME DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/help.html DESTINATION .)
     set(CORVALENT_DESKTOP_DATADIR "" CACHE PATH

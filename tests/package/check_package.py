@@ -5,7 +5,8 @@ Checks a built corvalent_<version>_<arch>.deb: its name, its control fields and
 dependencies, that its file list is the package layout and nothing else (with owners and
 modes), that lintian reports no error and no warning that is not overridden, that
 appstreamcli validates its metainfo file, that desktop-file-validate passes its desktop
-entry, and that its manual page formats without warnings.
+entry, and that its manual page formats without warnings; all of it for the front end the
+package was built with (--frontend).
 
 Exit status: 0 passed, 1 failed, 77 skipped (a checking tool is missing).
 """
@@ -20,7 +21,7 @@ import tempfile
 import unittest
 
 SKIP = 77
-TOOLS = ["dpkg-deb", "lintian", "appstreamcli", "desktop-file-validate", "man"]
+TOOLS = ["dpkg-deb", "dpkg-architecture", "lintian", "appstreamcli", "desktop-file-validate", "man"]
 APPSTREAM_ID = "example.corvalent.Browser"
 ICON_SIZES = ["16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"]
 # Regular files and their modes; the one link and its target.
@@ -37,11 +38,47 @@ FILES = {
     **{"usr/share/icons/hicolor/%s/apps/corvalent.png" % size: 0o644 for size in ICON_SIZES},
 }
 LINKS = {"usr/bin/corvalent": "../lib/corvalent/corvalent"}
-# Found by no library scan: the engine's helper process, its resources, the SVG plugins.
-HAND_DEPENDS = ["libqt6webenginecore6-bin", "libqt6webengine6-data", "libqt6svg6"]
-# Found by the library scan of the executable.
-SCANNED_DEPENDS = ["libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
-                   "libqt6webenginecore6", "libqt6webenginewidgets6"]
+# What differs between the two front ends' packages.
+FRONTENDS = {
+    "qt": {
+        "engine": "Qt WebEngine",
+        # Found by no library scan: the engine's helper process, its resources, the SVG
+        # plugins.
+        "hand_depends": ["libqt6webenginecore6-bin", "libqt6webengine6-data", "libqt6svg6"],
+        # Found by the library scan of the executable.
+        "scanned_depends": ["libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+                            "libqt6webenginecore6", "libqt6webenginewidgets6"],
+        "foreign_depends": [],
+        # Files the engine loads at run time, and the package named by hand that holds each.
+        "runtime_files": [("/usr/lib/qt6/libexec/QtWebEngineProcess",
+                           "libqt6webenginecore6-bin"),
+                          ("/usr/share/qt6/resources/qtwebengine_resources.pak",
+                           "libqt6webengine6-data")],
+        "man_words": ["QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND",
+                      "QT_XCB_GL_INTEGRATION", "QT_LOGGING_RULES", "Qt options"],
+    },
+    "gtk": {
+        "engine": "WebKitGTK",
+        # The sandbox of the engine's web processes: found by no library scan.
+        "hand_depends": ["bubblewrap", "xdg-dbus-proxy"],
+        "scanned_depends": ["libc6", "libqt6core6", "libqt6network6", "libgtk-3-0",
+                            "libwebkit2gtk-4.1-0", "libglib2.0-0"],
+        # The other front end's toolkit and engine: nothing of it belongs here.
+        "foreign_depends": ["libqt6gui6", "libqt6widgets6", "libqt6webenginecore6",
+                            "libqt6webenginewidgets6", "libqt6webenginecore6-bin",
+                            "libqt6webengine6-data", "libqt6pdf6", "libqt6svg6"],
+        # The engine's helper processes come with its library's package.
+        "runtime_files": [("/usr/lib/%s/webkit2gtk-4.1/WebKitWebProcess",
+                           "libwebkit2gtk-4.1-0"),
+                          ("/usr/lib/%s/webkit2gtk-4.1/WebKitNetworkProcess",
+                           "libwebkit2gtk-4.1-0"),
+                          ("/usr/bin/bwrap", "bubblewrap"),
+                          ("/usr/bin/xdg-dbus-proxy", "xdg-dbus-proxy")],
+        "man_words": ["QT_LOGGING_RULES", "G_MESSAGES_DEBUG", "GDK_BACKEND", "--version",
+                      "GTK options"],
+    },
+}
+FRONTEND = FRONTENDS["qt"]
 ARGS = None
 
 
@@ -90,16 +127,19 @@ class Package(unittest.TestCase):
         self.assertTrue(self.field("Homepage").startswith("https://"))
         description = self.field("Description").splitlines()
         self.assertGreater(len(description), 2, "a synopsis and an extended description")
+        self.assertTrue(description[-1].endswith(
+            "Pages are shown by %s." % FRONTEND["engine"]), description[-1])
 
     def test_dependencies_hold_the_scan_and_the_engine_runtime(self):
         names = depends_names(self.field("Depends"))
-        for name in HAND_DEPENDS + SCANNED_DEPENDS:
+        for name in FRONTEND["hand_depends"] + FRONTEND["scanned_depends"]:
             self.assertIn(name, names)
+        for name in FRONTEND["foreign_depends"]:
+            self.assertNotIn(name, names)
         # The packages named by hand hold what the engine loads at run time.
-        for path, package in [("/usr/lib/qt6/libexec/QtWebEngineProcess",
-                               "libqt6webenginecore6-bin"),
-                              ("/usr/share/qt6/resources/qtwebengine_resources.pak",
-                               "libqt6webengine6-data")]:
+        multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").stdout.strip()
+        for path, package in FRONTEND["runtime_files"]:
+            path = path.replace("%s", multiarch)
             if os.path.exists(path):
                 owner = run("dpkg", "-S", path, check=False).stdout.split(":")[0]
                 self.assertEqual(owner, package, path)
@@ -183,18 +223,25 @@ class Package(unittest.TestCase):
         for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "ENVIRONMENT",
                         "EXIT STATUS"):
             self.assertRegex(page, r"(?m)^%s$" % section)
-        for word in ("setInit.txt", "setHomepage.txt", "pd1.txt", "~/.local/share/corvalent",
-                     "XDG_DATA_HOME", "HOME", "QTWEBENGINE_CHROMIUM_FLAGS",
-                     "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION", "QT_LOGGING_RULES"):
+        for word in ["setInit.txt", "setHomepage.txt", "pd1.txt", "~/.local/share/corvalent",
+                     "XDG_DATA_HOME", "HOME"] + FRONTEND["man_words"]:
             self.assertIn(word, page)
+        # Nothing of the other front end's page shows.
+        for name, other in FRONTENDS.items():
+            if other is not FRONTEND:
+                for word in set(other["man_words"]) - set(FRONTEND["man_words"]):
+                    self.assertNotIn(word, page)
 
 
 def main():
-    global ARGS
+    global ARGS, FRONTEND
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--package-dir", required=True, help="folder holding the .deb")
     parser.add_argument("--version", required=True, help="the project's version")
+    parser.add_argument("--frontend", choices=sorted(FRONTENDS), default="qt",
+                        help="the front end the package was built with")
     ARGS, rest = parser.parse_known_args()
+    FRONTEND = FRONTENDS[ARGS.frontend]
     missing = [t for t in TOOLS if not shutil.which(t)]
     if missing:
         print("SKIP: %s not installed (scripts/deps installs them)" % ", ".join(missing))

@@ -14,6 +14,11 @@ package is purged, and nothing of it may be left outside the user's own folder. 
 user, the packages apt brought along and every file of the run go again, whatever
 happened. Root's own state files, which stay in the program's folder, go with the purge.
 
+The package is of the front end named by --frontend. For GTK the user has a session bus
+of its own, as a desktop session does; the installed program links nothing of the other
+front end's toolkit or engine, "corvalent --version" names WebKitGTK, and the engine's web
+processes run inside bubblewrap.
+
 Exit status: 0 passed, 1 failed, 77 skipped (not root, or a tool missing).
 """
 import argparse
@@ -21,6 +26,8 @@ import glob
 import importlib.util
 import os
 import pwd
+import re
+import select
 import shlex
 import shutil
 import signal
@@ -37,6 +44,21 @@ SEARCHED = ["/usr", "/etc", "/opt", "/var"]
 # Another apt run on the machine holds the lock for a while at most.
 APT_LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"]
 e2e = None  # tests/e2e/e2e_program.py, loaded in main()
+# What differs between the two front ends' packages.
+FRONTENDS = {
+    "qt": {
+        # Libraries the installed program must not load (a pattern on their file names).
+        "foreign_libraries": None,
+        "version_names": None,
+        "sandbox_process": "bwrap",
+    },
+    "gtk": {
+        "foreign_libraries": r"libQt6(?:Widgets|Gui|WebEngine\w*|Pdf\w*|Quick\w*)\.so",
+        "version_names": "WebKitGTK",
+        "sandbox_process": "bwrap",
+    },
+}
+FRONTEND = FRONTENDS["qt"]
 
 
 def run(*command, check=True, timeout=300):
@@ -91,6 +113,8 @@ class PackageRun:
         self.homepage = self.home_address + "/site/index.html"
         self.user_made = False
         self.installed = False
+        self.user_bus = None
+        self.user_bus_address = ""
         self.packages_before = installed_packages()
         self.named_before = paths_named_corvalent(self.excluded())
         os.makedirs(args.artifacts, exist_ok=True)
@@ -120,6 +144,28 @@ class PackageRun:
         if sorted(os.listdir(PROGRAM_FOLDER)) != ["corvalent", "help.html"]:
             raise e2e.Failure("%s holds %r" % (PROGRAM_FOLDER, os.listdir(PROGRAM_FOLDER)))
         self.program_folder = listing(PROGRAM_FOLDER)
+        if FRONTEND["foreign_libraries"]:
+            libraries = run("ldd", exe)
+            if "not found" in libraries:
+                raise e2e.Failure("the installed program misses libraries:\n" + libraries)
+            foreign = re.findall(r"\S*%s\S*" % FRONTEND["foreign_libraries"], libraries)
+            if foreign:
+                raise e2e.Failure("the installed program loads %s" % ", ".join(foreign))
+
+    def check_version(self):
+        """corvalent --version, as the user: status 0, the program's version and the
+        engine's name, and no window or state file."""
+        result = subprocess.run(self.command(bus=False) + ["--version"], capture_output=True,
+                                text=True, timeout=60)
+        if result.returncode != 0 or result.stderr:
+            raise e2e.Failure("corvalent --version ended with %d and printed %r on stderr"
+                              % (result.returncode, result.stderr))
+        lines = result.stdout.splitlines()
+        if not (lines and lines[0].startswith("corvalent ")
+                and any(FRONTEND["version_names"] in line for line in lines[1:])):
+            raise e2e.Failure("corvalent --version printed %r" % result.stdout)
+        if os.path.exists(self.state):
+            raise e2e.Failure("corvalent --version made %s" % self.state)
 
     def make_user(self):
         run("useradd", "--create-home", "--user-group", "--shell", "/bin/sh", USER)
@@ -141,17 +187,32 @@ class PackageRun:
 
     def set_up_display(self):
         self.start_display_and_service(dict(os.environ), *self.logs)
+        if e2e.FRONTEND["session_bus"]:
+            self.start_user_bus()
+
+    def start_user_bus(self):
+        """The user's own session bus, which the engine's web processes look for."""
+        self.user_bus = subprocess.Popen(
+            ["runuser", "-u", USER, "--", "dbus-daemon", "--session", "--nofork",
+             "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.logs[0], text=True)
+        ready, _, _ = select.select([self.user_bus.stdout], [], [], 20)
+        self.user_bus_address = self.user_bus.stdout.readline().strip() if ready else ""
+        if not self.user_bus_address:
+            raise e2e.Failure("the user's session bus did not start")
 
     # --- the runs -------------------------------------------------------------------------
 
-    def command(self):
+    def command(self, bus=True):
         """corvalent from PATH, as the user, in a clean environment of a desktop session."""
         env = {
             "HOME": self.pw.pw_dir, "USER": USER, "LOGNAME": USER, "SHELL": "/bin/sh",
             "PATH": self.bin + ":/usr/local/bin:/usr/bin:/bin",
             "DISPLAY": self.display.name, "XDG_RUNTIME_DIR": self.runtime,
-            "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8",
+            "LC_ALL": "C.UTF-8", **e2e.FRONTEND["environment"],
         }
+        if bus and self.user_bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.user_bus_address
         command = ["runuser", "-u", USER, "--", "env", "-i"]
         return command + ["%s=%s" % item for item in env.items()] + ["corvalent"]
 
@@ -197,6 +258,18 @@ class PackageRun:
         self.exit_program()
         self.check_files()
 
+    def check_sandbox(self):
+        """The engine's web processes run inside the sandbox's program, as the user."""
+        def processes():
+            out = run("ps", "-u", str(self.pw.pw_uid), "-o", "pid=,ppid=,comm=,args=")
+            return [line.split(None, 3) for line in out.splitlines()]
+        try:
+            e2e.wait_for("a %s process of the user" % FRONTEND["sandbox_process"],
+                         lambda: any(p[2] == FRONTEND["sandbox_process"]
+                                     for p in processes()), timeout=30)
+        except e2e.Failure as failure:
+            raise e2e.Failure("%s; the user's processes: %r" % (failure, processes()))
+
     def check_files(self):
         for name, content in [("setInit.txt", self.home_address),
                               ("setHomepage.txt", self.homepage)]:
@@ -216,6 +289,9 @@ class PackageRun:
                           lambda r: r.method == "GET" and r.path == "/site/index.html", mark)
         self.service.wait("the homepage to finish loading",
                           lambda r: r.path == e2e.LOADED_PATH + "?%2Fsite%2Findex.html", mark)
+        # Pages have loaded: the engine's web processes run, inside its sandbox.
+        if FRONTEND["sandbox_process"]:
+            self.check_sandbox()
         time.sleep(1.0)  # the page is drawn shortly after it has loaded
         self.x.screenshot(self.artifact("package-second-start.png"))
         self.start_while_running()
@@ -296,6 +372,8 @@ class PackageRun:
                 and self.step("make a user", self.make_user)
                 and self.step("display and service", self.set_up_display)):
             return
+        if FRONTEND["version_names"]:
+            self.step("corvalent --version", self.check_version)
         if self.step("first start as the user", self.first_start):
             if not self.step("second start", self.second_start):
                 self.end_program()
@@ -304,6 +382,8 @@ class PackageRun:
 
     def close(self):
         self.stop_all()
+        if self.user_bus:
+            e2e.stop_process(self.user_bus)
         for log in self.logs:
             log.close()
         if self.installed:
@@ -315,20 +395,25 @@ class PackageRun:
 
 
 def main():
-    global e2e
+    global e2e, FRONTEND
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--package-dir", required=True, help="folder holding the .deb")
     p.add_argument("--e2e", required=True, help="folder of e2e_program.py")
     p.add_argument("--demo", required=True, help="folder holding service.py")
     p.add_argument("--port", type=int, required=True, help="the package's service port")
     p.add_argument("--artifacts", required=True, help="where screenshots and logs go")
+    p.add_argument("--frontend", choices=sorted(FRONTENDS), default="qt",
+                   help="the front end the package was built with")
     args = p.parse_args()
+    FRONTEND = FRONTENDS[args.frontend]
 
     if os.geteuid() != 0:
         print("SKIP: installing a package needs root")
         return SKIP
-    missing = [t for t in ("apt-get", "useradd", "userdel", "runuser", "pgrep", "Xvfb",
-                           "xdotool") if not shutil.which(t)]
+    tools = ["apt-get", "useradd", "userdel", "runuser", "pgrep", "Xvfb", "xdotool", "ldd"]
+    if args.frontend == "gtk":
+        tools.append("dbus-daemon")
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
         print("SKIP: %s not installed" % ", ".join(missing))
         return SKIP
@@ -337,6 +422,7 @@ def main():
         "e2e_program", os.path.join(args.e2e, "e2e_program.py"))
     e2e = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(e2e)
+    e2e.use_frontend(args.frontend)
 
     debs = glob.glob(os.path.join(args.package_dir, "corvalent_*.deb"))
     if len(debs) != 1:

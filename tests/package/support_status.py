@@ -8,7 +8,10 @@ each library by the source package it is built from. Then asks check-support-sta
 (debian-security-support; its data comes with the package, no network) which installed
 packages have ended, ending or limited security support, and fails when any of them is
 one the program loads. A limitation whose own words exclude this program's use of the
-package is named in ACCEPTED with the reason, and reported but not failed.
+package is named in ACCEPTED with the reason, and reported but not failed. A limitation that
+does touch the program and that no change of ours can lift is named in UNMET with its exact
+words: it is reported on every run as not met, and the test fails when its words change
+(support ended altogether, say) or when any other package the program loads is named.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool missing).
 """
@@ -31,6 +34,16 @@ HELPER_PACKAGES = {"libwebkit2gtk-4.1-0": "WebKit", "bubblewrap": "", "xdg-dbus-
 ACCEPTED = {
     "libsoup3": ("Only supported as a client, not as a server",
                  "the engine uses libsoup only as an HTTP client; the program serves nothing"),
+}
+# Source package: (the words, what they mean for the program). Debian 12 stopped backporting
+# WebKitGTK in 2026 (https://lists.debian.org/debian-security-announce/2026/msg00142.html),
+# as it had stopped fixing Qt WebEngine before; the README's Security section says so.
+UNMET = {
+    "webkit2gtk": ("Can no longer be backported to bookworm",
+                   "the engine gets no more security fixes on Debian 12"),
+    "rust-rav1e": ("golang-static-linking",
+                   "a Rust library (an AV1 encoder the image decoder library links); Debian "
+                   "fixes Rust code by rebuilds in point releases, not security updates"),
 }
 
 
@@ -146,6 +159,11 @@ def main():
         if accepted and accepted[0] in words:
             print("accepted: %s: %s (%s)" % (source, words, accepted[1]))
             continue
+        unmet = UNMET.get(source)
+        if unmet and unmet[0] in words:
+            print("NOT MET, known: %s, loaded by %s: %s (%s)"
+                  % (source, ", ".join(sorted(users[source])), words, unmet[1]))
+            continue
         failures.append("%s, loaded by %s: %s" % (source, ", ".join(sorted(users[source])),
                                                  words))
     if failures:
@@ -153,7 +171,7 @@ def main():
         for f in failures:
             print("  - " + f)
         return 1
-    print("no package the program loads has ended or limited security support")
+    print("no other package the program loads has ended or limited security support")
     return 0
 
 

@@ -18,6 +18,32 @@ bool ignoredAtStart(int signalNumber)
     return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Shared with the handler, which runs in the signal thread; set before it is installed.
+std::array<bool, kSignals.size()> g_caught{};
+std::array<struct sigaction, kSignals.size()> g_glibActions{};
+
+// In front of GLib's handler: the three get their default action back at once, not when the
+// event loop comes to the source, so the next one ends the process even while the loop is
+// busy or has not yet run.
+extern "C" void onEndSignal(int signalNumber, siginfo_t* info, void* context)
+{
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        if (g_caught[i])
+            sigaction(kSignals[i], &fallback, nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        const struct sigaction& glib = g_glibActions[i];
+        if (kSignals[i] != signalNumber)
+            continue;
+        if (glib.sa_flags & SA_SIGINFO)
+            glib.sa_sigaction(signalNumber, info, context);
+        else if (glib.sa_handler != SIG_DFL && glib.sa_handler != SIG_IGN)
+            glib.sa_handler(signalNumber);
+    }
+}
+
 struct Catch {
     EndSignals* owner;
     int signalNumber;
@@ -56,6 +82,7 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
         if (ignoredAtStart(kSignals[i]))
             continue;
         sigaddset(&blocked_, kSignals[i]);
+        sigaction(kSignals[i], nullptr, &previous_[i]);
         sources_[i] = g_unix_signal_add_full(
             G_PRIORITY_DEFAULT, kSignals[i],
             [](gpointer data) -> gboolean {
@@ -64,6 +91,13 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
                 return G_SOURCE_REMOVE;
             },
             new Catch{this, kSignals[i]}, [](gpointer data) { delete static_cast<Catch*>(data); });
+        sigaction(kSignals[i], nullptr, &g_glibActions[i]);
+        g_caught[i] = true;
+        struct sigaction ours = {};
+        ours.sa_sigaction = onEndSignal;
+        ours.sa_flags = (g_glibActions[i].sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+        ours.sa_mask = threeSignals();
+        sigaction(kSignals[i], &ours, nullptr);
     }
     pthread_sigmask(SIG_BLOCK, &blocked_, &previousMask_);
 }
@@ -71,6 +105,11 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
 EndSignals::~EndSignals()
 {
     stopCatching();
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        if (g_caught[i])
+            sigaction(kSignals[i], &previous_[i], nullptr);
+        g_caught[i] = false;
+    }
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 

@@ -4,9 +4,10 @@
 // and received() comes from the main context like any other event, from whichever event
 // loop is running it (a dialog's own, too). Made first thing in main, it catches the signals
 // at once; one that comes before the event loop runs waits there for it. The first of them
-// is the program's one chance to end cleanly: the three get their default action back then,
-// so the next one ends the process at once. A signal that was ignored when the program
-// started (nohup, a background job) stays ignored. One object at a time.
+// is the program's one chance to end cleanly: the three get their default action back as it
+// comes, so the next one ends the process at once, even before the event loop has handed on
+// the first. A signal that was ignored when the program started (nohup, a background job)
+// stays ignored. One object at a time.
 //
 // The engine's helper processes (the sandbox, its bus proxies, the web processes) share the
 // program's process group, so Ctrl+C and a signal to the group reach them too; one killed
@@ -28,6 +29,7 @@ class EndSignals : public QObject {
 public:
     // Made before any other thread, so that every later one inherits the block.
     explicit EndSignals(QObject* parent = nullptr);
+    // Puts back the actions the signals had before.
     ~EndSignals() override;
 
     // Whether one came already: received() has been emitted for it.
@@ -44,6 +46,7 @@ private:
     void stopCatching();
 
     std::array<guint, 3> sources_{};
+    std::array<struct sigaction, 3> previous_{};
     sigset_t blocked_{};
     sigset_t previousMask_{};
     int received_ = 0;

@@ -25,7 +25,7 @@ std::array<struct sigaction, kSignals.size()> g_glibActions{};
 // In front of GLib's handler: the three get their default action back at once, not when the
 // event loop comes to the source, so the next one ends the process even while the loop is
 // busy or has not yet run.
-extern "C" void onEndSignal(int signalNumber, siginfo_t* info, void* context)
+void onEndSignal(int signalNumber, siginfo_t* info, void* context)
 {
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;

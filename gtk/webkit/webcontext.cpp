@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 #include <webkit2/webkit2.h>
 
@@ -67,10 +70,14 @@ WebContext::WebContext(const QString& profilePath, QObject* parent) : QObject(pa
                                         "base-cache-directory", cache.constData(), nullptr);
     // Cookies go to disk as they change, one SQLite transaction each: nothing waits for the
     // end of the program, however it ends.
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(dataManager_);
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(dataManager_),
-        QFile::encodeName(root.filePath(QStringLiteral("cookies.sqlite"))).constData(),
+        cookies, QFile::encodeName(root.filePath(QStringLiteral("cookies.sqlite"))).constData(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_signal_connect_swapped(cookies, "changed", G_CALLBACK(+[](WebContext* self) {
+                                 self->onCookiesChanged();
+                             }),
+                             this);
     // Passwords typed into the credentials prompt last for the run, never in a keyring.
     webkit_website_data_manager_set_persistent_credential_storage_enabled(dataManager_, FALSE);
     webkit_website_data_manager_set_tls_errors_policy(dataManager_, WEBKIT_TLS_ERRORS_POLICY_FAIL);
@@ -102,13 +109,15 @@ void WebContext::compileContentRules(const QString& storePath)
             if (filter) {
                 webkit_user_content_filter_unref(filter);
             } else {
-                // The engine refused the rules: pages from disk load without them rather than
-                // not at all, and the warning says so. (A context that went first takes its
-                // folder with it, and needs no rules.)
-                if (*context)
+                // The engine refused the rules: pages from disk then do not load at all, as
+                // without the rules they could reach the web. (A context that went first
+                // takes its folder with it, and needs no rules.)
+                if (*context) {
+                    (*context)->contentRulesFailed_ = true;
                     qCWarning(lcWebKit) << "the rules for pages opened from disk could not be "
-                                           "made:"
+                                           "made, so no page from disk opens:"
                                         << error->message;
+                }
                 g_error_free(error);
             }
             if (*context) {
@@ -121,8 +130,90 @@ void WebContext::compileContentRules(const QString& storePath)
     g_object_unref(store);
 }
 
+// A burst of changes (a page setting several cookies) is answered once, when the event loop
+// is next idle.
+void WebContext::onCookiesChanged()
+{
+    if (sessionCookiesDue_)
+        return;
+    sessionCookiesDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        sessionCookiesDue_ = false;
+        keepSessionCookies();
+    });
+}
+
+// A call to the cookie manager holds it until the call is over, and the manager must not
+// outlive its data manager: each call holds the data manager too, and lets it go only once
+// the call has let go of the manager, when the event loop is next idle.
+struct CookieCall {
+    QPointer<WebContext> context;
+    WebKitWebsiteDataManager* data;
+
+    explicit CookieCall(WebContext* owner)
+        : context(owner), data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_ref(owner->dataManager())))
+    {
+    }
+    ~CookieCall()
+    {
+        g_idle_add(
+            [](gpointer held) {
+                g_object_unref(held);
+                return G_SOURCE_REMOVE;
+            },
+            data);
+    }
+};
+
+// The store writes only cookies that expire, so each session cookie is set again with the
+// longest lifetime a browser gives a cookie. Setting it again reports a change once more,
+// which then finds no session cookie left.
+void WebContext::keepSessionCookies()
+{
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(dataManager_);
+    webkit_cookie_manager_get_all_cookies(
+        cookies, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<CookieCall> call(static_cast<CookieCall*>(data));
+            auto* manager = WEBKIT_COOKIE_MANAGER(source);
+            GError* error = nullptr;
+            GList* all = webkit_cookie_manager_get_all_cookies_finish(manager, result, &error);
+            if (error) {
+                qCWarning(lcWebKit) << "the cookies could not be read:" << error->message;
+                g_error_free(error);
+                return;
+            }
+            constexpr int kKeepSeconds = 400 * 24 * 60 * 60;
+            for (GList* item = all; item && call->context; item = item->next) {
+                auto* cookie = static_cast<SoupCookie*>(item->data);
+                if (soup_cookie_get_expires(cookie))
+                    continue;
+                SoupCookie* kept = soup_cookie_copy(cookie);
+                soup_cookie_set_max_age(kept, kKeepSeconds);
+                webkit_cookie_manager_add_cookie(
+                    manager, kept, nullptr,
+                    +[](GObject* source, GAsyncResult* result, gpointer data) {
+                        std::unique_ptr<CookieCall> call(static_cast<CookieCall*>(data));
+                        GError* error = nullptr;
+                        if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                                     result, &error)) {
+                            qCWarning(lcWebKit) << "a session cookie could not be kept:"
+                                                << error->message;
+                            g_error_free(error);
+                        }
+                    },
+                    new CookieCall(call->context));
+                soup_cookie_free(kept);
+            }
+            g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        },
+        new CookieCall(this));
+}
+
 WebContext::~WebContext()
 {
+    g_signal_handlers_disconnect_by_data(webkit_website_data_manager_get_cookie_manager(dataManager_),
+                                         this);
     delete downloads_;
     g_clear_object(&contentManager_);
     g_clear_object(&settings_);

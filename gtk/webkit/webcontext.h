@@ -4,11 +4,13 @@
 // first, the settings every view shares, the web processes' sandbox, and the one download
 // router. Made once, after GTK started, and kept until every pane let go of its view.
 //
-// Cookies with an expiry are on disk from the moment they are set; cookies without one (a
-// site's session cookies) end with the program, as in other browsers.
+// Cookies are on disk from the moment they are set. A site's session cookies (the service's
+// login session may be one) are kept between runs too, as the program always has: each gets
+// a far expiry as soon as the cookie store reports it.
 #include <QObject>
 #include <QString>
 
+typedef struct _WebKitCookieManager WebKitCookieManager;
 typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -28,14 +30,18 @@ public:
     WebKitUserContentManager* contentManager() const { return contentManager_; }
     DownloadRouter* downloads() const { return downloads_; }
     // The content rules are compiled, a moment after the context is made: until then no page
-    // from disk may load (webkit/webkitpane.h waits for it).
+    // from disk may load (webkit/webkitpane.h waits for it). If the engine refused them, no
+    // page from disk loads at all.
     bool contentRulesReady() const { return contentRulesReady_; }
+    bool contentRulesFailed() const { return contentRulesFailed_; }
 
 Q_SIGNALS:
     void contentRulesReadied();
 
 private:
     void compileContentRules(const QString& storePath);
+    void onCookiesChanged();
+    void keepSessionCookies();
 
     WebKitWebsiteDataManager* dataManager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
@@ -43,4 +49,6 @@ private:
     WebKitUserContentManager* contentManager_ = nullptr;
     DownloadRouter* downloads_ = nullptr;
     bool contentRulesReady_ = false;
+    bool contentRulesFailed_ = false;
+    bool sessionCookiesDue_ = false;
 };

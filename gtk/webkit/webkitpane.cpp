@@ -133,9 +133,15 @@ void WebKitPane::load(const QUrl& url)
     }
     if (!view_)
         return;
-    // A page from disk waits for the rules that keep it off the web (webkit/webcontext.h).
-    if (!context_->contentRulesReady() && url.scheme() != QLatin1String("http")
-        && url.scheme() != QLatin1String("https")) {
+    // A page from disk waits for the rules that keep it off the web (webkit/webcontext.h),
+    // and does not open without them.
+    const bool fromDisk =
+        url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https");
+    if (fromDisk && context_->contentRulesFailed()) {
+        qCInfo(lcWebKit) << "refused to open a page from disk without its content rules";
+        return;
+    }
+    if (fromDisk && !context_->contentRulesReady()) {
         disconnect(waitingLoad_);
         waitingLoad_ = connect(
             context_, &WebContext::contentRulesReadied, this, [this, url] { load(url); },

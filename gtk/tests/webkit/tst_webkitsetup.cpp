@@ -10,6 +10,7 @@
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void sandboxIsOnForEveryUser();
     void settingsKeepLocalPagesAndWindowsShut();
     void aPageFromDiskAtOnceReachesNoWebAddress();
+    void noPageFromDiskWithoutTheContentRules();
     void softwareDrawingWithoutRenderNode_data();
     void softwareDrawingWithoutRenderNode();
     void engineIsNamedWithItsRunningVersion();
@@ -128,13 +130,22 @@ void tst_WebKitSetup::profileFolderIsPrivate()
 void tst_WebKitSetup::cookiesAreOnDiskAsSoonAsSet_data()
 {
     QTest::addColumn<QByteArray>("cookie");
+    QTest::addColumn<QByteArray>("removal");
     QTest::addColumn<bool>("kept");
     QTest::newRow("a cookie with an expiry")
-        << QByteArray("session=abc123; Max-Age=3600; Path=/") << true;
+        << QByteArray("session=abc123; Max-Age=3600; Path=/") << QByteArray() << true;
     QTest::newRow("a strict cookie with an expiry")
-        << QByteArray("session=abc123; Max-Age=3600; Path=/; SameSite=Strict; HttpOnly") << true;
-    // As in other browsers: a site's session cookie ends with the program.
-    QTest::newRow("a session cookie") << QByteArray("session=abc123; Path=/") << false;
+        << QByteArray("session=abc123; Max-Age=3600; Path=/; SameSite=Strict; HttpOnly")
+        << QByteArray() << true;
+    // Kept between runs as well: the service's login session may be one.
+    QTest::newRow("a session cookie") << QByteArray("session=abc123; Path=/") << QByteArray()
+                                      << true;
+    QTest::newRow("a strict session cookie")
+        << QByteArray("session=abc123; Path=/; SameSite=Strict; HttpOnly") << QByteArray() << true;
+    // Keeping a session cookie must not bring back one the site has taken away.
+    QTest::newRow("a session cookie the site removed")
+        << QByteArray("session=abc123; Path=/") << QByteArray("session=; Max-Age=0; Path=/")
+        << false;
 }
 
 // The cookie file holds the cookie while the context still runs, so no way of ending the
@@ -142,16 +153,21 @@ void tst_WebKitSetup::cookiesAreOnDiskAsSoonAsSet_data()
 void tst_WebKitSetup::cookiesAreOnDiskAsSoonAsSet()
 {
     QFETCH(QByteArray, cookie);
+    QFETCH(QByteArray, removal);
     QFETCH(bool, kept);
     QTemporaryDir storage;
     server_.setResponse(
         "/login", {200, "text/html", "<html><body>in</body></html>", {{"Set-Cookie", cookie}}});
+    server_.setResponse(
+        "/logout", {200, "text/html", "<html><body>out</body></html>", {{"Set-Cookie", removal}}});
     for (int run = 0; run < 2; ++run) {
         WebContext context(storage.path());
         ShownPane shown(&context);
         QVERIFY(shown.show(server_.url(run == 0 ? "/login" : "/again")));
-        if (run == 0 && kept)
+        if (run == 0)
             QTRY_VERIFY(readFile(storage.filePath("cookies.sqlite")).contains("abc123"));
+        if (run == 0 && !removal.isEmpty())
+            QVERIFY(shown.show(server_.url("/logout")));
     }
     const QList<RecordedRequest> again = server_.requestsFor("/again");
     QCOMPARE(again.size(), 1);
@@ -220,6 +236,34 @@ void tst_WebKitSetup::aPageFromDiskAtOnceReachesNoWebAddress()
     QVERIFY(shown.show(QUrl::fromLocalFile(page)));
     QVERIFY(context.contentRulesReady());
     QVERIFY(shown.show(server_.url("/page")));
+    QCOMPARE(server_.requestsFor("/leak").size(), 0);
+}
+
+// Where the engine cannot make the rules (their store cannot be written), a page from disk
+// does not open: without them it could reach the web. Web pages still open.
+void tst_WebKitSetup::noPageFromDiskWithoutTheContentRules()
+{
+    QTemporaryDir storage;
+    const QString page = storage.filePath("saved.html");
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><img src=\"" + server_.url("/leak").toEncoded() + "\"></body></html>");
+    file.close();
+    QVERIFY(QDir().mkpath(storage.filePath("profile")));
+    QFile blocker(storage.filePath("profile/content-rules"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the store's folder would go
+    blocker.close();
+    WebContext context(storage.filePath("profile"));
+    QTRY_VERIFY(context.contentRulesReady());
+    QVERIFY(context.contentRulesFailed());
+    ShownPane shown(&context);
+    QVERIFY(shown.pane->Navigate(QUrl::fromLocalFile(page).toString()).ok());
+    // Nothing loads: no page event and no request, in the time a page from disk takes.
+    QVERIFY(!QTest::qWaitFor(
+        [&] { return !shown.loaded->isEmpty() || !server_.requestsFor("/leak").isEmpty(); },
+        3000));
+    QVERIFY(shown.show(server_.url("/page")));
+    QCOMPARE(shown.pane->url(), server_.url("/page"));
     QCOMPARE(server_.requestsFor("/leak").size(), 0);
 }
 

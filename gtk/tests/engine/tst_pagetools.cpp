@@ -115,7 +115,10 @@ QByteArray fileSha256(const QString& path)
     return f.open(QIODevice::ReadOnly) ? sha256(f.readAll()) : QByteArray("<missing>");
 }
 
-QString labelText(GtkWidget* label) { return QString::fromUtf8(gtk_label_get_text(GTK_LABEL(label))); }
+QString labelText(GtkWidget* label)
+{
+    return QString::fromUtf8(gtk_label_get_text(GTK_LABEL(label)));
+}
 
 QString selectedText(GtkWidget* entry)
 {
@@ -492,8 +495,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Key>("key");
         QTest::newRow("Ctrl+J") << Key{GDK_KEY_j, GDK_CONTROL_MASK};
-        QTest::newRow("Ctrl+Shift+Y") << Key{GDK_KEY_y,
-                                             GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)};
+        QTest::newRow("Ctrl+Shift+Y")
+            << Key{GDK_KEY_y, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)};
     }
     void downloadsKeysShowTheClosedWindow()
     {

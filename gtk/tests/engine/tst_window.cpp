@@ -95,7 +95,10 @@ class tst_Window : public QObject {
     }
     frmWeb& start() { return app_->start(serviceHome()); }
     static WebKitPane* webkitPane(BrowserPane* pane) { return static_cast<WebKitPane*>(pane); }
-    static QString title(const frmWeb& w) { return QString::fromUtf8(gtk_window_get_title(w.window())); }
+    static QString title(const frmWeb& w)
+    {
+        return QString::fromUtf8(gtk_window_get_title(w.window()));
+    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -61,6 +61,9 @@ QString scriptString(const QString& text)
     return literal + u'\'';
 }
 
+// How often the script is asked again when the page gives no answer at all.
+constexpr int kAsksWithoutAnswer = 3;
+
 struct Submission {
     QPointer<FormPost> post;
     quint64 serial;
@@ -94,6 +97,8 @@ QString FormPost::submitScript(const QUrl& action, const Fields& fields, const Q
     return QStringLiteral(
                "(function () {\n"
                "  if (document.URL !== %1) return false;\n"
+               "  if (document.corvalentPostSubmitted) return true;\n"
+               "  document.corvalentPostSubmitted = true;\n"
                "  var fields = [%2];\n"
                "  var form = document.createElement('form');\n"
                "  form.method = 'post';\n"
@@ -126,6 +131,7 @@ void FormPost::start(WebKitWebView* view, const QUrl& action, const QByteArray& 
     phase_ = Phase::Blank;
     submitted_ = false;
     finishedSinceSubmit_ = false;
+    unansweredAsks_ = 0;
     webkit_web_view_load_html(view, kBlankHtml,
                               blankUri_.toString(QUrl::FullyEncoded).toUtf8().constData());
 }
@@ -144,6 +150,8 @@ void FormPost::handleLoadStarted(WebKitWebView* view)
 {
     if (phase_ == Phase::Submitting && submitted_) {
         phase_ = Phase::Idle;
+    } else if (phase_ == Phase::Submitting) {
+        startedSinceSubmit_ = true;
     } else if (phase_ == Phase::Stopped && submitted_) {
         // The form was on its way when the user stopped: its load is stopped as it starts.
         phase_ = Phase::Idle;
@@ -164,6 +172,12 @@ void FormPost::submit(WebKitWebView* view)
     phase_ = Phase::Submitting;
     submitted_ = false;
     finishedSinceSubmit_ = false;
+    startedSinceSubmit_ = false;
+    runScript(view);
+}
+
+void FormPost::runScript(WebKitWebView* view)
+{
     const QByteArray script = submitScript(action_, fields_, blankUri_).toUtf8();
     webkit_web_view_evaluate_javascript(
         view, script.constData(), script.size(), kWorld, nullptr, nullptr,
@@ -194,6 +208,16 @@ void FormPost::handleScriptAnswered(WebKitWebView* view, bool submitted, const G
     }
     if (phase_ != Phase::Submitting)
         return;
+    // The engine gave no result at all: its message to the web process went unanswered, as
+    // happens now and then at start on a busy machine, and the script may or may not have
+    // run. Asking again is safe, as the script submits the form once per document.
+    if (g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)
+        && unansweredAsks_ < kAsksWithoutAnswer) {
+        ++unansweredAsks_;
+        qCInfo(lcWebKit) << "the page did not answer the post's script: asking again";
+        runScript(view);
+        return;
+    }
     if (error) {
         qCInfo(lcWebKit) << "the post's form could not be made:" << error->message;
         phase_ = Phase::Idle;
@@ -202,6 +226,9 @@ void FormPost::handleScriptAnswered(WebKitWebView* view, bool submitted, const G
     }
     if (submitted) {
         submitted_ = true;
+        // An answer asked for again can come after the form's load has started.
+        if (startedSinceSubmit_)
+            phase_ = Phase::Idle;
         return;
     }
     // The script ran before the blank document was there: again once it has loaded.

@@ -60,6 +60,7 @@ private:
     // load is to be stopped when it starts.
     enum class Phase { Idle, Blank, Submitting, Stopped };
     void submit(WebKitWebView* view);
+    void runScript(WebKitWebView* view);
     void handleScriptAnswered(WebKitWebView* view, bool submitted, const GError* error);
 
     Phase phase_ = Phase::Idle;
@@ -69,4 +70,6 @@ private:
     quint64 serial_ = 0;
     bool submitted_ = false;
     bool finishedSinceSubmit_ = false;
+    bool startedSinceSubmit_ = false;
+    int unansweredAsks_ = 0;
 };

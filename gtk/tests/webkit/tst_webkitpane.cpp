@@ -9,6 +9,7 @@
 #include "support/sessionbus.h"
 #include "support/viewinput.h"
 #include "support/webprocesses.h"
+#include "webkit/formpost.h"
 #include "webkit/webcontext.h"
 #include "webkit/webkitpane.h"
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void formPostSendsTheFieldsItWasGiven();
     void formPostCarriesTheSitesCookiesFromAnyPage();
     void formPostStoppedBeforeItLeavesSendsNothing();
+    void formPostScriptRunAgainSendsOnce();
     void ctrlWheelTakesOneStepPerNotch_data();
     void ctrlWheelTakesOneStepPerNotch();
     void zoomIsThePanesAcrossLoads();
@@ -443,6 +445,37 @@ void tst_WebKitPane::formPostStoppedBeforeItLeavesSendsNothing()
     QVERIFY(pane->Navigate2(address("/post"), 0, QString(), "a=2", kFormHeader).ok());
     QTRY_COMPARE(server.requestsFor("/post").size(), 1);
     QCOMPARE(server.requestsFor("/post").first().body, QByteArray("a=2"));
+}
+
+// The pane runs the post's script again when the engine gives no answer for it, though the
+// first run may have sent the form: however often it runs, its document posts once. The
+// service holds its answer, so the blank document is still there for the second run.
+void tst_WebKitPane::formPostScriptRunAgainSendsOnce()
+{
+    CannedResponse held;
+    held.body = "<html><body>posted</body></html>";
+    held.holdAnswer = true;
+    server.setResponse(QStringLiteral("/post-held"), held);
+    const QUrl action(address("/post-held"));
+    QUrl blank = action.adjusted(QUrl::RemovePath);
+    blank.setPath(QStringLiteral("/"));
+    blank.setFragment(QStringLiteral("run-again"));
+    webkit_web_view_load_html(view(), "<!DOCTYPE html><html><body></body></html>",
+                              blank.toString(QUrl::FullyEncoded).toUtf8().constData());
+    QTRY_VERIFY(!webkit_web_view_is_loading(view())
+                && QUrl(QString::fromUtf8(webkit_web_view_get_uri(view()))) == blank);
+    const QString script =
+        FormPost::submitScript(action, {{QStringLiteral("a"), QStringLiteral("1")}}, blank);
+    const char* world = "run-again";
+    QCOMPARE(evaluateJavaScriptSync(view(), script, 10000, world), QVariant(true));
+    QTRY_COMPARE(server.requestsFor("/post-held").size(), 1);
+    QCOMPARE(evaluateJavaScriptSync(view(), script, 10000, world), QVariant(true));
+    QTest::qWait(1000);
+    QCOMPARE(server.requestsFor("/post-held").size(), 1);
+    server.releaseHeldBodies();
+    QTRY_VERIFY(!webkit_web_view_is_loading(view()));
+    QCOMPARE(server.requestsFor("/post-held").size(), 1);
+    QCOMPARE(server.requestsFor("/post-held").first().body, QByteArray("a=1"));
 }
 
 void tst_WebKitPane::ctrlWheelTakesOneStepPerNotch_data()

@@ -50,7 +50,9 @@ FRONTENDS = {
         # Libraries the installed program must not load (a pattern on their file names).
         "foreign_libraries": None,
         "version_names": None,
-        "sandbox_process": "bwrap",
+        # Chromium's own sandbox, in its zygote processes: the first start checks that the
+        # engine was not started without it.
+        "sandbox_process": None,
     },
     "gtk": {
         "foreign_libraries": r"libQt6(?:Widgets|Gui|WebEngine\w*|Pdf\w*|Quick\w*)\.so",

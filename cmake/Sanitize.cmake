@@ -15,4 +15,11 @@ if(CORVALENT_FUZZ)
 elseif(CORVALENT_SANITIZE)
     add_compile_options(${_corv_sanitizers})
     add_link_options(-fsanitize=address,undefined)
+    if(CORVALENT_FRONTEND STREQUAL "gtk")
+        # GTK's link flags export every symbol of the program (--export-dynamic), so the
+        # engine's libraries, built without RTTI, would call our instrumented copies of the
+        # standard library's inline functions (a shared_ptr's release), whose vptr check then
+        # fails on the engine's objects. Hidden, they keep calling their own copies.
+        add_compile_options(-fvisibility-inlines-hidden)
+    endif()
 endif()

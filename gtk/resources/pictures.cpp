@@ -22,11 +22,12 @@ constexpr std::array<const char*, 11> kPictureNames = {
 };
 int drawnScale(int scale) { return scale >= 2 ? 2 : 1; }
 
-// Decoded once; the pixbufs live as long as the program.
+// Decoded once; the pixbufs live as long as the program. The table is never destroyed, so
+// they stay held to the very end (after static destructors have run too).
 GdkPixbuf* load(const QByteArray& path)
 {
-    static QHash<QByteArray, GdkPixbuf*> decoded;
-    if (GdkPixbuf* known = decoded.value(path))
+    static auto* const decoded = new QHash<QByteArray, GdkPixbuf*>;
+    if (GdkPixbuf* known = decoded->value(path))
         return known;
     GError* error = nullptr;
     GInputStream* stream = g_resource_open_stream(bundle(), path.constData(),
@@ -40,7 +41,7 @@ GdkPixbuf* load(const QByteArray& path)
         g_clear_error(&error);
         return nullptr;
     }
-    decoded.insert(path, pixbuf);
+    decoded->insert(path, pixbuf);
     return pixbuf;
 }
 

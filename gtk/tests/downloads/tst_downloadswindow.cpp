@@ -362,7 +362,7 @@ private Q_SLOTS:
             const QString full = QFileInfo(row->item()->filePath()).fileName();
             QCOMPARE(full.size(), 170);
             QCOMPARE(labelText(row->name), full);
-            QVERIFY(QString::fromUtf8(gtk_widget_get_tooltip_text(row->name)).contains(full));
+            QVERIFY(tooltipText(row->name).contains(full));
             QVERIFY(accessibleDescription(row->name).contains(full));
             QCOMPARE(accessibleName(row->name), full);
             const QString shown = shownText(row->name);
@@ -562,7 +562,7 @@ private Q_SLOTS:
         item->setPath("/tmp/reports/report (1).pdf");
         item->set(DownloadItem::State::Finished, 10, 10);
         QCOMPARE(labelText(row->name), QStringLiteral("report (1).pdf"));
-        QCOMPARE(QString::fromUtf8(gtk_widget_get_tooltip_text(row->name)),
+        QCOMPARE(tooltipText(row->name),
                  QStringLiteral("/tmp/reports/report (1).pdf"));
         QCOMPARE(accessibleName(row->openButton), QStringLiteral("Open report (1).pdf"));
         gtk_button_clicked(GTK_BUTTON(row->openButton));

@@ -459,7 +459,8 @@ private Q_SLOTS:
                                                   "snipe", "linksToURL", "print", "help"}));
         QCOMPARE(w.Toolbar2->keys(),
                  (QStringList{"back", "forward", "stop", "refresh", "home", "print", "help"}));
-        QCOMPARE(gtk_widget_get_tooltip_text(w.Toolbar1->button("forward")), "&Forward");
+        QCOMPARE(windowlookup::tooltipText(w.Toolbar1->button("forward")),
+                 QStringLiteral("&Forward"));
         QCOMPARE(w.Toolbar1->caption("back"), QStringLiteral("&Back"));
         QCOMPARE(w.Toolbar1->shownCaption("linksToURL"), QStringLiteral("Links to URL"));
         for (Toolbar* bar : {w.Toolbar1, w.Toolbar2}) {

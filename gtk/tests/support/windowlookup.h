@@ -56,6 +56,15 @@ inline QString accessibleName(GtkWidget* widget)
     return QString::fromUtf8(atk_object_get_name(gtk_widget_get_accessible(widget)));
 }
 
+// GTK hands the tooltip over as a copy of its own.
+inline QString tooltipText(GtkWidget* widget)
+{
+    gchar* tip = gtk_widget_get_tooltip_text(widget);
+    const QString text = QString::fromUtf8(tip);
+    g_free(tip);
+    return text;
+}
+
 inline QString accessibleDescription(GtkWidget* widget)
 {
     return QString::fromUtf8(atk_object_get_description(gtk_widget_get_accessible(widget)));

@@ -267,7 +267,9 @@ private Q_SLOTS:
         if (before == "slow") {
             QVERIFY(pane(tab)->Navigate(address("/slow").toString()).ok());
             QTRY_COMPARE_WITH_TIMEOUT(server_.requestsFor("/slow").size(), 1, kWait);
-            QVERIFY(pane(tab)->isLoading());
+            // The engine tells the load's start from its web process: the server may see
+            // the request first.
+            QTRY_VERIFY_WITH_TIMEOUT(pane(tab)->isLoading(), kWait);
         }
         server_.clearRequests();
 
